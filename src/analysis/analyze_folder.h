@@ -1,0 +1,34 @@
+#pragma once
+// Analysing a whole folder into categorised photo records.
+//
+// Runs on the calling thread (the scan worker); its pixel work is spread over
+// a pool of threads, while the callbacks are always called from the calling
+// thread, in order. Failures it does not absorb come out as exceptions
+// derived from std::exception.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/photo_result.h"
+
+namespace cull::analysis {
+
+// Receives "Reading {i}/{n}: {name}" and "Scoring {i}/{n}: {name}".
+using ProgressCallback = std::function<void(const std::string&)>;
+// Returns true when the analysis should stop.
+using CancelCallback = std::function<bool()>;
+
+struct AnalyzeOptions {
+    int jobs = 0;  // worker threads for the pixel work; 0 means one per core
+};
+
+// Records of every photo below `folder` in discovery order; an empty list
+// when none was found or when the cancel callback asked to stop.
+std::vector<PhotoResult> analyze_folder(const std::filesystem::path& folder,
+                                        const std::string& profile,
+                                        const ProgressCallback& progress = {},
+                                        const CancelCallback& cancel = {},
+                                        const AnalyzeOptions& options = {});
+
+}  // namespace cull::analysis

@@ -1,0 +1,11 @@
+#include "analysis/score.h"
+
+#include "analysis/number_text.h"
+
+namespace cull::analysis {
+
+Score Score::measured(double raw) { return Score{round_one_decimal(raw), true}; }
+
+std::string Score::text() const { return measured_ ? real_text(value_) : std::string("0"); }
+
+}  // namespace cull::analysis

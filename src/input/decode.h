@@ -1,0 +1,35 @@
+#pragma once
+// Decoding a photo into a reduced 8-bit RGB frame, and reading its recorded
+// size. Free functions without state: safe to call concurrently from any
+// number of threads. They never throw and never report to the user; every
+// failure is an empty result.
+#include <filesystem>
+#include <optional>
+
+#include "input/rgb_image.h"
+
+namespace cull::input {
+
+inline constexpr int DEFAULT_MAX_SIDE = 1600;
+
+// Chooses the RAW or the standard path by the file's extension.
+std::optional<RgbImage> safe_read_image(const std::filesystem::path& path,
+                                        int max_side = DEFAULT_MAX_SIDE);
+// Develops the full sensor data through LibRaw (camera white balance, no
+// auto-brightening, never rotated), then reduces to the cap.
+std::optional<RgbImage> read_raw_preview(const std::filesystem::path& path,
+                                         int max_side = DEFAULT_MAX_SIDE);
+// JPEG, PNG, TIFF, WebP, BMP recognised by content; EXIF orientation applied.
+std::optional<RgbImage> read_standard_image(const std::filesystem::path& path,
+                                            int max_side = DEFAULT_MAX_SIDE);
+
+struct ImageSize {
+    long long width = 0;
+    long long height = 0;
+    friend bool operator==(const ImageSize&, const ImageSize&) = default;
+};
+// The size the file records (raw sensor size for RAW files), read from the
+// header only; {0, 0} when it cannot be read.
+ImageSize image_dimensions(const std::filesystem::path& path);
+
+}  // namespace cull::input
