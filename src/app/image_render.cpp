@@ -19,7 +19,12 @@ std::atomic<long long> g_decodes{0};
 void ensure_vips() {
     static std::once_flag once;
     // vips_init may be called again by other code; only the first call matters.
-    std::call_once(once, [] { (void)vips_init("brevant-photo-culling"); });
+    // No operation cache: it would keep references to frames borrowed from
+    // callers' buffers.
+    std::call_once(once, [] {
+        (void)vips_init("brevant-photo-culling");
+        vips_cache_set_max(0);
+    });
 }
 
 // Nearest whole number of num / den for non-negative values.
@@ -40,7 +45,8 @@ QImage resample(const input::RgbImage& frame, QSize size) {
     const double vscale = static_cast<double>(size.height()) / frame.height;
     vips::VImage out = in.resize(hscale, vips::VImage::option()
                                              ->set("vscale", vscale)
-                                             ->set("kernel", VIPS_KERNEL_LANCZOS3));
+                                             ->set("kernel", VIPS_KERNEL_LANCZOS3)
+                                             ->set("gap", 0.0));
     // The library rounds the far side itself; settle on the planned size so
     // the paste offsets stay those of fit_in_box.
     if (out.width() != size.width() || out.height() != size.height()) {

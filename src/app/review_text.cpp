@@ -8,7 +8,7 @@ constexpr const char* BULLET = "\u2022 ";
 
 }  // namespace
 
-std::string human_why(const analysis::PhotoResult& photo, int rank, int total) {
+std::string rank_explanation(const analysis::PhotoResult& photo, int rank, int total) {
     std::string text = "Rank #" + std::to_string(rank) + " of " + std::to_string(total) +
                        " in this group";
     auto line = [&text](const char* mark, const char* words) {
@@ -45,7 +45,7 @@ std::string human_why(const analysis::PhotoResult& photo, int rank, int total) {
     return text;
 }
 
-std::string card_summary(const analysis::PhotoResult& photo, int rank, int total) {
+std::string rank_caption(const analysis::PhotoResult& photo, int rank, int total) {
     return "Rank #" + std::to_string(rank) + " of " + std::to_string(total) + "\n" +
            photo.confidence + " confidence\n" + photo.recommendation;
 }
@@ -61,7 +61,7 @@ std::string card_badges(bool is_ai_pick, bool is_selected) {
 std::string card_caption(const analysis::PhotoResult& photo, bool is_ai_pick, bool is_selected,
                          int rank, int total) {
     return card_badges(is_ai_pick, is_selected) + photo.file_name + "\n" +
-           card_summary(photo, rank, total);
+           rank_caption(photo, rank, total);
 }
 
 std::string photo_line(const analysis::PhotoResult& photo) {

@@ -12,11 +12,11 @@ namespace cull::app {
 // The rank explanation of a photo ranked `rank` of `total` in the group on
 // show: a rank line, a rank verdict, then one line per score that clears a
 // display threshold.
-std::string human_why(const analysis::PhotoResult& photo, int rank, int total);
+std::string rank_explanation(const analysis::PhotoResult& photo, int rank, int total);
 
 // The rank caption under a card: "Rank #r of t", the confidence, the
 // recommendation, one per line.
-std::string card_summary(const analysis::PhotoResult& photo, int rank, int total);
+std::string rank_caption(const analysis::PhotoResult& photo, int rank, int total);
 
 // "AI PICK / SELECTED - ", "AI PICK - ", "SELECTED - " or nothing.
 std::string card_badges(bool is_ai_pick, bool is_selected);

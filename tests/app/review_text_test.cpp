@@ -26,13 +26,13 @@ PhotoResult photo(double sharp, double exposure, double contrast, double noise) 
     return r;
 }
 
-TEST(HumanWhy, NoScoreLineWhenEveryScoreSitsBetweenThresholds) {
-    EXPECT_EQ(human_why(photo(45.0, 50.0, 54.9, 50.0), 2, 4),
+TEST(RankExplanation, NoScoreLineWhenEveryScoreSitsBetweenThresholds) {
+    EXPECT_EQ(rank_explanation(photo(45.0, 50.0, 54.9, 50.0), 2, 4),
               "Rank #2 of 4 in this group\n\u2713 Strong alternate candidate");
 }
 
-TEST(HumanWhy, ThresholdsIncludeTheirBound) {
-    EXPECT_EQ(human_why(photo(50.0, 65.0, 55.0, 40.0), 1, 3),
+TEST(RankExplanation, ThresholdsIncludeTheirBound) {
+    EXPECT_EQ(rank_explanation(photo(50.0, 65.0, 55.0, 40.0), 1, 3),
               "Rank #1 of 3 in this group\n"
               "\u2713 Best technical candidate in this group\n"
               "\u2713 Good relative sharpness\n"
@@ -40,8 +40,8 @@ TEST(HumanWhy, ThresholdsIncludeTheirBound) {
               "\u2713 Strong contrast / definition");
 }
 
-TEST(HumanWhy, WeakScoresAndLowRank) {
-    EXPECT_EQ(human_why(photo(39.9, 44.9, 10.0, 39.9), 3, 4),
+TEST(RankExplanation, WeakScoresAndLowRank) {
+    EXPECT_EQ(rank_explanation(photo(39.9, 44.9, 10.0, 39.9), 3, 4),
               "Rank #3 of 4 in this group\n"
               "\u2022 Lower-ranked, but available for manual review\n"
               "\u2022 Softer than ideal / possible motion blur\n"
@@ -50,13 +50,13 @@ TEST(HumanWhy, WeakScoresAndLowRank) {
     // An undecodable photo holds whole-number zeros: every weak line shows.
     PhotoResult dead{};
     dead.file_name = "broken.jpg";
-    EXPECT_EQ(human_why(dead, 1, 1),
+    EXPECT_EQ(rank_explanation(dead, 1, 1),
               "Rank #1 of 1 in this group\n"
               "\u2713 Best technical candidate in this group\n"
               "\u2022 Softer than ideal / possible motion blur\n"
               "\u2022 Exposure needs review\n"
               "\u2022 Higher noise");
-    EXPECT_NE(human_why(photo(90, 90, 90, 65.0), 7, 10).find("\u2713 Lower visible noise"),
+    EXPECT_NE(rank_explanation(photo(90, 90, 90, 65.0), 7, 10).find("\u2713 Lower visible noise"),
               std::string::npos);
 }
 
