@@ -47,6 +47,7 @@ class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QScrollBar;
+class QTimer;
 class QTreeWidget;
 class QWidget;
 
@@ -140,6 +141,12 @@ public:
 
     // ---- Copy command (copy_command.cpp) ------------------------------------
     void copy_files();
+    // The continuous progress animation while exports run: started by each
+    // confirmed copy, stopped by the last post of the last running one.
+    void start_copy_animation();
+    void stop_copy_animation();
+    QTimer* copy_animation = nullptr;  // created on the first copy
+    int copies_running = 0;
 
     // ---- Helpers over controls ----------------------------------------------
     double progress_value() const;       // 0..100, with a fraction
