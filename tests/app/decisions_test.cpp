@@ -37,6 +37,11 @@ protected:
         app->tree->setCurrentItem(row("photo::" + (photos / "lone.jpg").string()));
         ASSERT_EQ(app->current_photo->file_name, "lone.jpg");
     }
+    // Puts a file where the data folder belongs (start-up already made it).
+    void block_data_dir() {
+        std::filesystem::remove_all(data_dir());
+        write_bytes(data_dir(), "not a folder");
+    }
     FakeDialogs::Call last_box() const { return dialogs.calls.back(); }
     QString learning() const { return app->learning_status->text(); }
 };
@@ -181,7 +186,7 @@ TEST_F(DecisionsTest, FailedSaveChangesNothingOnScreen) {
     install_review();
     app->populate_main_table();
     // A file where the data folder should be: nothing can be written under it.
-    write_bytes(data_dir(), "not a folder");
+    block_data_dir();
     const QString line = learning();
     const QString feedback = app->feedback_status->text();
     const QString status = app->status->text();
@@ -205,7 +210,7 @@ TEST_F(DecisionsTest, FailedSaveChangesNothingOnScreen) {
 }
 
 TEST_F(DecisionsTest, UnreadableHistorySaysSoInsteadOfZero) {
-    write_bytes(data_dir(), "not a folder");
+    block_data_dir();
     app->refresh_learning_status();
     EXPECT_TRUE(learning().startsWith("Learning: history could not be read")) << learning().toStdString();
 }

@@ -71,5 +71,27 @@ TEST(RenderOnWhite, EmptyFrameGivesNullImage) {
     EXPECT_TRUE(render_on_white(short_buffer, THUMB_BOX).isNull());
 }
 
+TEST(MakeThumbAndPreview, DecodeAFileIntoTheirBoxes) {
+    test::TempDir dir;
+    test::write_image(dir / "wide.png", solid(500, 250));
+    const QImage thumb = make_thumb(dir / "wide.png");
+    ASSERT_EQ(thumb.size(), THUMB_BOX);
+    EXPECT_TRUE(is_white(thumb, 95, 14));
+    EXPECT_FALSE(is_white(thumb, 95, 15));
+    EXPECT_FALSE(is_white(thumb, 95, 109));
+    EXPECT_TRUE(is_white(thumb, 95, 110));
+
+    const QImage preview = make_preview(dir / "wide.png");
+    ASSERT_EQ(preview.size(), PREVIEW_BOX);
+    EXPECT_TRUE(is_white(preview, 9, 40));
+    EXPECT_EQ(preview.pixel(10, 40), qRgb(200, 20, 20)) << "kept at its own size";
+    EXPECT_EQ(preview.pixel(509, 289), qRgb(200, 20, 20));
+    EXPECT_TRUE(is_white(preview, 510, 289));
+
+    test::write_bytes(dir / "broken.jpg", "\xff\xd8 not really a jpeg");
+    EXPECT_TRUE(make_thumb(dir / "broken.jpg").isNull());
+    EXPECT_TRUE(make_preview(dir / "missing.jpg").isNull());
+}
+
 }  // namespace
 }  // namespace cull::app

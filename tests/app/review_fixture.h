@@ -80,7 +80,7 @@ protected:
     void install_groups(int groups, int members) {
         std::vector<app::PhotoRef> results;
         for (int g = 1; g <= groups; ++g) {
-            char id[8];
+            char id[16];
             std::snprintf(id, sizeof id, "G%03d", g);
             for (int m = 0; m < members; ++m)
                 results.push_back(photo({std::string(id) + "_" + std::to_string(m) + ".jpg",
