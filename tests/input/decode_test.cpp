@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -231,6 +232,23 @@ TEST(ReadStandardImage, ConvertsEveryColourLayoutToRgb) {
     frame = read_standard_image(dir / "deep_grey.png");
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(pixel(*frame, 1, 1), (Rgb{0x80, 0x80, 0x80}));
+
+    // CMYK JPEG: no ink reads as white, full cyan as a cyan, full black as black.
+    std::vector<std::uint8_t> cmyk;
+    for (int i = 0; i < w * h; ++i) {
+        if (i % w == 0) cmyk.insert(cmyk.end(), {0, 0, 0, 0});
+        else if (i % w == 1) cmyk.insert(cmyk.end(), {255, 0, 0, 0});
+        else cmyk.insert(cmyk.end(), {0, 0, 0, 255});
+    }
+    test::write_cmyk(dir / "cmyk.jpg", w, h, cmyk, "[Q=100]");
+    frame = read_standard_image(dir / "cmyk.jpg");
+    ASSERT_TRUE(frame.has_value());
+    const Rgb paper = pixel(*frame, 0, 0), cyan = pixel(*frame, 1, 0), ink = pixel(*frame, 3, 0);
+    EXPECT_GT(paper[0], 200);
+    EXPECT_GT(paper[2], 200);
+    EXPECT_LT(cyan[0], 100);
+    EXPECT_GT(cyan[2], 150);
+    EXPECT_LT(ink[1], 80);
 }
 
 TEST(ReadStandardImage, ReadsEveryFormatByContent) {
@@ -324,12 +342,31 @@ TEST(ReadStandardImage, OpensNamesThatAreNotUtf8OrLookLikeOptions) {
     }
 }
 
+TEST(ReadStandardImage, ReadsRealPhonePhotosUpright) {
+    const auto corpus = test::corpus_dir();
+    if (!corpus || !fs::is_directory(*corpus / "burst-tree")) GTEST_SKIP() << "no photo corpus";
+    std::vector<fs::path> photos;
+    for (const auto& entry : fs::directory_iterator(*corpus / "burst-tree")) {
+        photos.push_back(entry.path());
+    }
+    if (photos.empty()) GTEST_SKIP() << "no photos in the corpus";
+    std::sort(photos.begin(), photos.end());
+    // Stored 4032 x 3024 with orientation 6: upright 1200 x 1600.
+    const auto frame = safe_read_image(photos.front());
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->width, 1200);
+    EXPECT_EQ(frame->height, 1600);
+    EXPECT_EQ(image_dimensions(photos.front()), (ImageSize{4032, 3024}));
+}
+
 TEST(ReadStandardImage, DecodesConcurrentlyWithSameResults) {
     TempDir dir;
-    const std::vector<fs::path> files = {dir / "a.jpg", dir / "b.png", dir / "c.jpg"};
+    const std::vector<fs::path> files = {dir / "a.jpg", dir / "b.png", dir / "c.jpg",
+                                         dir / "d.dng"};
     test::write_image(files[0], gradient(900, 600), "[Q=85]");
     test::write_image(files[1], gradient(700, 500));
     test::write_image_oriented(files[2], gradient(800, 400), 6, "[Q=85]");
+    test::write_cfa_dng(files[3], 200, 120, [](int x, int y) { return std::uint16_t(x * 300 + y * 100); });
     std::vector<RgbImage> expected;
     for (const fs::path& f : files) expected.push_back(*safe_read_image(f, 300));
 
