@@ -1,7 +1,9 @@
 // Decoding cost of a 24-megapixel JPEG: the analysis decode at the 1600
 // cap (decode, then Lanczos-3 reduction) against libvips decoding the same
 // file at full size without any reduction, which is the floor. The
-// reduction should add well under the decode itself.
+// reduction should add well under the decode itself. Time is wall-clock;
+// CPU is the whole process (libvips decodes on worker threads), which stays
+// meaningful on a busy machine.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <stdlib.h>
@@ -95,12 +97,13 @@ void BM_SafeReadImage(benchmark::State& state, bool portrait) {
 
 }  // namespace
 
-BENCHMARK(BM_FullDecodeLibvips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullDecodeLibvips)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(BM_SafeReadImage, landscape, false)
     ->Arg(1600)
     ->Arg(650)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_SafeReadImage, exif6, true)->Arg(1600)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SafeReadImage, exif6, true)->Arg(1600)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK_MAIN();
