@@ -26,10 +26,11 @@ QString path_text(std::filesystem::path path) {
 constexpr int ANIMATION_STEP_MS = 12;
 constexpr const char* OUTPUT_FOLDER_NAME = "_TamselAI_Output";
 
-// The worker body: runs the export over its own snapshot and posts the
-// outcome; its last post always ends the animation.
-void work(std::vector<PhotoRef> snapshot, std::filesystem::path output,
-          std::shared_ptr<PostBox> box, TamselApp* app) {
+}  // namespace
+
+// Its last post always ends the animation, whatever happened before.
+void TamselApp::work(std::vector<PhotoRef> snapshot, std::filesystem::path output,
+                     std::shared_ptr<PostBox> box, TamselApp* app) {
     WorkerScope scope;
     try {
         std::vector<analysis::PhotoResult> records;
@@ -58,8 +59,6 @@ void work(std::vector<PhotoRef> snapshot, std::filesystem::path output,
     box->post([app] { app->stop_copy_animation(); });
 }
 
-}  // namespace
-
 void TamselApp::copy_files() {
     if (results.empty()) {
         dialogs.error(QStringLiteral("No results"), QStringLiteral("Scan a folder first."));
@@ -75,7 +74,9 @@ void TamselApp::copy_files() {
 
     start_copy_animation();
     status->setText(QStringLiteral("Copying files and creating report..."));
-    std::thread(work, results, output, post_box, this).detach();
+    std::thread([snapshot = results, output, box = post_box, app = this]() mutable {
+        work(std::move(snapshot), std::move(output), std::move(box), app);
+    }).detach();
 }
 
 void TamselApp::start_copy_animation() {

@@ -150,6 +150,11 @@ public:
 
     // ---- Copy command (copy_command.cpp) ------------------------------------
     void copy_files();
+    // The copy worker's body: exports its snapshot into `output` and posts
+    // the outcome. Works only on its arguments; `app` is used only inside
+    // posted calls.
+    static void work(std::vector<PhotoRef> snapshot, std::filesystem::path output,
+                     std::shared_ptr<PostBox> box, TamselApp* app);
     // The continuous progress animation while exports run: started by each
     // confirmed copy, stopped by the last post of the last running one.
     void start_copy_animation();
