@@ -20,6 +20,7 @@
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,30 @@ public:
         size.setHeight(style::TABLE_ROW_HEIGHT);
         return size;
     }
+};
+
+// A horizontal split pane whose panes share any change of its width in the
+// ratio of their weights (2 to 5 here), also after the user dragged the divider.
+class WeightedSplitter : public QSplitter {
+public:
+    WeightedSplitter(int left_weight, int right_weight)
+        : QSplitter(Qt::Horizontal), left_(left_weight), right_(right_weight) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        const QList<int> before = sizes();
+        QSplitter::resizeEvent(event);
+        if (before.size() != 2 || before[0] + before[1] <= 0) return;
+        const QList<int> now = sizes();
+        const int delta = (now[0] + now[1]) - (before[0] + before[1]);
+        if (delta == 0) return;
+        const int to_left = static_cast<int>(std::lround(delta * double(left_) / (left_ + right_)));
+        setSizes({before[0] + to_left, before[1] + delta - to_left});
+    }
+
+private:
+    int left_;
+    int right_;
 };
 
 QPushButton* add_button(QBoxLayout* layout, const QString& text) {
@@ -191,7 +216,7 @@ void TamselApp::build_ui() {
     auto* body_box = new QWidget;
     auto* body_layout = new QVBoxLayout(body_box);
     body_layout->setContentsMargins(10, 4, 10, 4);
-    auto* body = new QSplitter(Qt::Horizontal);
+    auto* body = new WeightedSplitter(2, 5);
     body->setChildrenCollapsible(false);
     body_layout->addWidget(body);
 
