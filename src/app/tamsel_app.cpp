@@ -51,10 +51,17 @@ public:
     WeightedSplitter(int left_weight, int right_weight)
         : QSplitter(Qt::Horizontal), left_(left_weight), right_(right_weight) {}
 
+    // The panes' widths before any sharing; applied at the first real size.
+    void set_natural_widths(int left, int right) { natural_ = {left, right}; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override {
-        const QList<int> before = sizes();
+        QList<int> before = sizes();
         QSplitter::resizeEvent(event);
+        if (!natural_.isEmpty() && event->size().width() > 0) {
+            before = natural_;
+            natural_.clear();
+        }
         if (before.size() != 2 || before[0] + before[1] <= 0) return;
         const QList<int> now = sizes();
         const int delta = (now[0] + now[1]) - (before[0] + before[1]);
@@ -66,6 +73,7 @@ protected:
 private:
     int left_;
     int right_;
+    QList<int> natural_;
 };
 
 QPushButton* add_button(QBoxLayout* layout, const QString& text) {
@@ -295,7 +303,6 @@ void TamselApp::build_ui() {
     group_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     group_canvas->setFocusPolicy(Qt::NoFocus);
     group_canvas->setMinimumHeight(120);
-    group_canvas->resize(group_canvas->width(), 420);
     group_inner = new QWidget;
     group_grid = new QGridLayout(group_inner);
     group_grid->setContentsMargins(0, 0, 0, 0);
@@ -307,8 +314,10 @@ void TamselApp::build_ui() {
 
     body->addWidget(table_frame);
     body->addWidget(right);
-    body->setStretchFactor(0, 2);
-    body->setStretchFactor(1, 5);
+    // Both panes start from their natural widths (the table's: its group
+    // columns); the splitter then shares the rest of the width 2 to 5.
+    const int table_natural = 58 + 105 + 44 + 145 + 70 + tree_scroll->sizeHint().width() + 2 * tree->frameWidth();
+    body->set_natural_widths(table_natural, right->sizeHint().width());
     outer->addWidget(body_box, 1);
 
     // ---- Bottom strip ----
