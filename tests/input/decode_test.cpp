@@ -389,3 +389,54 @@ TEST(ReadStandardImage, DecodesConcurrentlyWithSameResults) {
 
 }  // namespace
 }  // namespace cull::input
+
+namespace cull::input {
+namespace {
+
+// Damaged copies of valid files (bytes overwritten at random places, or cut
+// short) must never crash or throw; any frame that comes back is whole.
+TEST(SafeReadImage, SurvivesDamagedFiles) {
+    TempDir dir;
+    const RgbImage image = gradient(64, 48);
+    test::write_image(dir / "v.jpg", image, "[Q=90]");
+    test::write_image(dir / "v.png", image);
+    test::write_image(dir / "v.tif", image);
+    test::write_image(dir / "v.webp", image);
+    test::write_image(dir / "v.bmp", image);
+    test::write_cfa_dng(dir / "v.dng", 64, 48, [](int x, int y) { return std::uint16_t(x * y * 20); });
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const char* name : {"v.jpg", "v.png", "v.tif", "v.webp", "v.bmp", "v.dng"}) {
+        std::ifstream in(dir / name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::string ext = fs::path(name).extension().string();
+        for (int round = 0; round < 12; ++round) {
+            std::string damaged = bytes;
+            if (round % 3 == 2) {
+                damaged.resize(next() % damaged.size());
+            } else {
+                for (int k = 0; k < 1 + round; ++k) {
+                    damaged[next() % damaged.size()] = static_cast<char>(next());
+                }
+            }
+            const fs::path file = dir / ("damaged" + std::to_string(round) + ext);
+            test::write_bytes(file, damaged);
+            SCOPED_TRACE(file.filename().string());
+            const auto frame = safe_read_image(file, 32);
+            if (frame) {
+                EXPECT_GE(frame->width, 1);
+                EXPECT_GE(frame->height, 1);
+                EXPECT_LE(std::max(frame->width, frame->height), 32);
+                EXPECT_EQ(frame->pixels.size(), std::size_t(frame->width) * frame->height * 3);
+            }
+            const ImageSize size = image_dimensions(file);
+            EXPECT_EQ(size.width == 0, size.height == 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cull::input
