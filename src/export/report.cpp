@@ -1,14 +1,13 @@
 #include "export/report.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 #include "analysis/number_text.h"
+#include "export/temp_file.h"
 
 namespace cull::exporting {
 
@@ -31,43 +30,30 @@ std::string report_text(const std::vector<PhotoResult>& results) {
 
 namespace {
 
-[[noreturn]] void fail(const std::filesystem::path& path, const char* what, int err) {
-    throw std::runtime_error(std::string(what) + " '" + path.string() + "': " + std::strerror(err));
+[[noreturn]] void fail(const std::filesystem::path& path, int err) {
+    throw std::runtime_error("Cannot write report '" + path.string() + "': " + std::strerror(err));
 }
 
 }  // namespace
 
 void write_report(const std::filesystem::path& path, const std::vector<PhotoResult>& results) {
     const std::string text = report_text(results);
-    // A unique name beside the report; created like any new file (0666 less
-    // the umask) so the report ends with ordinary permissions.
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path tmp = path;
-    tmp += ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) fail(path, "Cannot write report", errno);
+    // Built beside the report and renamed over it only when whole, so an
+    // earlier report stays intact until then. Created like any new file
+    // (0666 less the umask) so the report ends with ordinary permissions.
+    TempFile temp(path, 0666);
     std::size_t done = 0;
     while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        ssize_t n = ::write(temp.fd(), text.data() + done, text.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            fail(path, "Cannot write report", err);
+            fail(path, errno);
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        fail(path, "Cannot write report", err);
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        fail(path, "Cannot write report", err);
-    }
+    temp.finish();
+    if (::rename(temp.path().c_str(), path.c_str()) != 0) fail(path, errno);
+    temp.release();
 }
 
 }  // namespace cull::exporting

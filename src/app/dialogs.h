@@ -1,0 +1,40 @@
+#pragma once
+// Modal dialogs of the window, behind one small interface so that tests can
+// answer them without a real modal loop.
+//
+// GUI thread only. Every call blocks until the user has answered (the Qt
+// implementation) or returns at once with a scripted answer (a test fake).
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace cull::app {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A modal error box.
+    virtual void error(const QString& title, const QString& text) = 0;
+    // A modal information box.
+    virtual void info(const QString& title, const QString& text) = 0;
+    // A modal yes/no question; true only for an explicit yes.
+    virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
+    // The platform's folder chooser; nothing when the user cancelled.
+    virtual std::optional<QString> choose_folder(const QString& title) = 0;
+};
+
+// Message boxes and the folder chooser of Qt, parented to `parent`.
+class QtDialogs final : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* parent) : parent_(parent) {}
+    void error(const QString& title, const QString& text) override;
+    void info(const QString& title, const QString& text) override;
+    bool ask_yes_no(const QString& title, const QString& text) override;
+    std::optional<QString> choose_folder(const QString& title) override;
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace cull::app

@@ -1,0 +1,27 @@
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "app/dialogs.h"
+
+namespace cull::app {
+
+void QtDialogs::error(const QString& title, const QString& text) {
+    QMessageBox::critical(parent_, title, text);
+}
+
+void QtDialogs::info(const QString& title, const QString& text) {
+    QMessageBox::information(parent_, title, text);
+}
+
+bool QtDialogs::ask_yes_no(const QString& title, const QString& text) {
+    return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+std::optional<QString> QtDialogs::choose_folder(const QString& title) {
+    const QString chosen = QFileDialog::getExistingDirectory(parent_, title);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
+}
+
+}  // namespace cull::app

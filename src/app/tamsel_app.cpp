@@ -1,0 +1,361 @@
+// Construction of the main window: size, named styles, layout, and the small
+// operations on the controls built here.
+#include "app/tamsel_app.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/vocabulary.h"
+#include "app/styles.h"
+#include "app/window_geometry.h"
+
+namespace cull::app {
+
+namespace {
+
+// Every table row is 28 pixels high, whatever the font.
+class FixedRowHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(style::TABLE_ROW_HEIGHT);
+        return size;
+    }
+};
+
+QPushButton* add_button(QBoxLayout* layout, const QString& text) {
+    auto* button = new QPushButton(text);
+    layout->addSpacing(3);
+    layout->addWidget(button);
+    layout->addSpacing(3);
+    return button;
+}
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+TamselApp::TamselApp(QWidget* root_window, Dialogs& dialog_box)
+    : root(root_window),
+      cancel_scan_requested(std::make_shared<std::atomic<bool>>(false)),
+      dialogs(dialog_box),
+      gui_context_(std::make_unique<QObject>()) {
+    post_box = std::make_shared<PostBox>(gui_context_.get());
+    analyzer = default_analyzer();
+    root->setWindowTitle(QStringLiteral("Brevant Photo Culling"));
+    fit_to_screen();
+    setup_style();
+    build_ui();
+    refresh_learning_status();
+}
+
+TamselApp::~TamselApp() {
+    // Workers may still run: from now on their posts are dropped.
+    post_box->close();
+}
+
+void TamselApp::fit_to_screen() {
+    QScreen* screen = root->screen() ? root->screen() : QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(1920, 1080);
+    const WindowGeometry g = app::fit_to_screen(size.width(), size.height());
+    root->resize(g.width, g.height);
+    root->move(g.x, g.y);
+    root->setMinimumSize(MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
+}
+
+void TamselApp::setup_style() {
+    // Fusion is Qt's flat theme; without it the platform default stays.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    root->setStyleSheet(style::window_style_sheet());
+}
+
+void TamselApp::build_ui() {
+    auto* outer = new QVBoxLayout(root);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // ---- Top strip: title, folder row, options row, status row ----
+    auto* top = new QWidget;
+    auto* top_layout = new QVBoxLayout(top);
+    top_layout->setContentsMargins(10, 7, 10, 4);
+    top_layout->setSpacing(0);
+
+    auto* title = new QLabel(QStringLiteral("Brevant Photo Culling"));
+    style::apply(title, style::TITLE);
+    top_layout->addWidget(title, 0, Qt::AlignLeft);
+    auto* subtitle = new QLabel(QStringLiteral(
+        "Fast group review for RAW/JPG culling. Pick the winner, record learning, move to the next group."));
+    style::apply(subtitle, style::SUBTITLE);
+    top_layout->addWidget(subtitle, 0, Qt::AlignLeft);
+    top_layout->addSpacing(6);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    folder = new QLineEdit;
+    row->addWidget(folder, 1);
+    row->addSpacing(6);
+    choose_button = add_button(row, QStringLiteral("Choose Folder"));
+    scan_button = add_button(row, QStringLiteral("Scan Folder"));
+    style::apply(scan_button, style::PRIMARY);
+    cancel_button = add_button(row, QStringLiteral("Cancel Scan"));
+    cancel_button->setEnabled(false);
+    copy_button = add_button(row, QStringLiteral("Copy Recommended Files"));
+    top_layout->addLayout(row);
+
+    top_layout->addSpacing(6);
+    auto* options = new QHBoxLayout;
+    options->setSpacing(0);
+    auto add_combo = [&](const QString& label, int chars, const QStringList& entries) {
+        options->addWidget(new QLabel(label));
+        options->addSpacing(4);
+        auto* combo = new QComboBox;
+        combo->addItems(entries);
+        combo->setMinimumContentsLength(chars);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        options->addWidget(combo);
+        return combo;
+    };
+    QStringList profiles;
+    for (auto label : analysis::PROFILES) profiles << qs(label);
+    profile = add_combo(QStringLiteral("Profile:"), 24, profiles);
+    options->addSpacing(12);
+    view_mode = add_combo(QStringLiteral("View:"), 14, {QStringLiteral("Groups"), QStringLiteral("All Photos")});
+    options->addSpacing(12);
+    QStringList filters{QStringLiteral("All")};
+    for (auto label : {analysis::category::TOP_PICKS, analysis::category::ALTERNATES,
+                       analysis::category::BURST_GROUPS, analysis::category::STACK_GROUPS,
+                       analysis::category::REVIEW, analysis::category::REJECTS})
+        filters << qs(label);
+    filter_var = add_combo(QStringLiteral("Filter:"), 22, filters);
+    options->addStretch(1);
+    learning_button = new QPushButton(QStringLiteral("Open Learning Folder"));
+    options->addWidget(learning_button);
+    options->addSpacing(6);
+    about_button = new QPushButton(QStringLiteral("About"));
+    options->addWidget(about_button);
+    top_layout->addLayout(options);
+
+    top_layout->addSpacing(4);
+    auto* status_row = new QHBoxLayout;
+    learning_status = new QLabel;
+    learning_status->setFont(style::font(9, true));
+    status_row->addWidget(learning_status);
+    status_row->addStretch(1);
+    feedback_status = new QLabel(QStringLiteral("Select a group to review images."));
+    feedback_status->setFont(style::font(9, true));
+    feedback_status->setStyleSheet(QStringLiteral("color: #1b7f2a;"));
+    status_row->addWidget(feedback_status);
+    top_layout->addLayout(status_row);
+    outer->addWidget(top);
+
+    // ---- Counter strip ----
+    auto* stats = new QWidget;
+    auto* stats_layout = new QHBoxLayout(stats);
+    stats_layout->setContentsMargins(10, 0, 10, 2);
+    stats_layout->setSpacing(0);
+    for (const char* key : STAT_KEYS) {
+        const QString k = QString::fromUtf8(key);
+        auto* label = new QLabel(k + QStringLiteral(": 0"));
+        style::apply(label, style::STAT);
+        label->setContentsMargins(0, 0, 0, 4);
+        stats_layout->addWidget(label);
+        stats_layout->addSpacing(15);
+        stat_labels[k] = label;
+    }
+    stats_layout->addStretch(1);
+    outer->addWidget(stats);
+
+    // ---- Split pane: results table | review panel ----
+    auto* body_box = new QWidget;
+    auto* body_layout = new QVBoxLayout(body_box);
+    body_layout->setContentsMargins(10, 4, 10, 4);
+    auto* body = new QSplitter(Qt::Horizontal);
+    body->setChildrenCollapsible(false);
+    body_layout->addWidget(body);
+
+    table_frame = new QFrame;
+    auto* table_layout = new QVBoxLayout(table_frame);
+    table_layout->setContentsMargins(0, 0, 0, 0);
+    tree = new QTreeWidget;
+    tree->setRootIsDecorated(false);
+    tree->setItemsExpandable(false);
+    tree->setUniformRowHeights(true);
+    tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tree->setItemDelegate(new FixedRowHeightDelegate(tree));
+    tree->setFont(style::font(9));
+    tree->header()->setFont(style::font(9, true));
+    tree->header()->setStretchLastSection(false);
+    tree_scroll = tree->verticalScrollBar();
+    table_layout->addWidget(tree);
+    QObject::connect(tree, &QTreeWidget::itemSelectionChanged, gui_context(), [this] { on_main_select(); });
+
+    auto* right = new QWidget;
+    auto* right_layout = new QVBoxLayout(right);
+    right_layout->setContentsMargins(0, 0, 0, 0);
+    right_layout->setSpacing(0);
+    group_header_label = new QLabel(QStringLiteral("Select a group to begin."));
+    group_header_label->setFont(style::font(13, true));
+    right_layout->addWidget(group_header_label, 0, Qt::AlignLeft);
+    right_layout->addSpacing(4);
+
+    auto* preview_frame = new QHBoxLayout;
+    preview_frame->setSpacing(0);
+    preview_canvas = new QLabel;
+    preview_canvas->setFrameShape(QFrame::Box);
+    preview_canvas->setAlignment(Qt::AlignCenter);
+    preview_frame->addWidget(preview_canvas, 1);
+    preview_frame->addSpacing(8);
+    why_text = new QPlainTextEdit;
+    why_text->setReadOnly(true);
+    why_text->setWordWrapMode(QTextOption::WordWrap);
+    why_text->setFont(style::font(9));
+    {
+        const QFontMetrics fm(why_text->font());
+        const int frame = 2 * why_text->frameWidth() + 8;
+        why_text->setFixedWidth(fm.averageCharWidth() * 36 + frame);
+        why_text->setMinimumHeight(fm.lineSpacing() * 10 + frame);
+    }
+    preview_frame->addWidget(why_text);
+    right_layout->addLayout(preview_frame);
+
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(0, 7, 0, 5);
+    toolbar->setSpacing(0);
+    accept_button = new QPushButton(QStringLiteral("Accept AI Pick"));
+    toolbar->addWidget(accept_button);
+    toolbar->addSpacing(6);
+    use_selected_button = new QPushButton(QStringLiteral("Use Selected"));
+    toolbar->addWidget(use_selected_button);
+    toolbar->addSpacing(6);
+    toolbar->addStretch(1);
+    group_counter_label = new QLabel(QStringLiteral("Group 0 of 0 | Reviewed 0 | Remaining 0"));
+    group_counter_label->setFont(style::font(10, true));
+    toolbar->addWidget(group_counter_label);
+    right_layout->addLayout(toolbar);
+
+    right_layout->addSpacing(2);
+    auto* sheet_label = new QLabel(QStringLiteral("Group Contact Sheet"));
+    sheet_label->setFont(style::font(13, true));
+    right_layout->addWidget(sheet_label, 0, Qt::AlignLeft);
+    right_layout->addSpacing(3);
+
+    // The scroll area keeps its widget as wide as the viewport, so the card
+    // grid always spans the visible width and only scrolls vertically.
+    group_canvas = new QScrollArea;
+    group_canvas->setWidgetResizable(true);
+    group_canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    group_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    group_canvas->setFocusPolicy(Qt::NoFocus);
+    group_canvas->setMinimumHeight(120);
+    group_canvas->resize(group_canvas->width(), 420);
+    group_inner = new QWidget;
+    group_grid = new QGridLayout(group_inner);
+    group_grid->setContentsMargins(0, 0, 0, 0);
+    group_grid->setSpacing(0);
+    group_grid->setAlignment(Qt::AlignTop);
+    group_canvas->setWidget(group_inner);
+    group_scroll = group_canvas->verticalScrollBar();
+    right_layout->addWidget(group_canvas, 1);
+
+    body->addWidget(table_frame);
+    body->addWidget(right);
+    body->setStretchFactor(0, 2);
+    body->setStretchFactor(1, 5);
+    outer->addWidget(body_box, 1);
+
+    // ---- Bottom strip ----
+    auto* bottom = new QWidget;
+    auto* bottom_layout = new QVBoxLayout(bottom);
+    bottom_layout->setContentsMargins(10, 2, 10, 8);
+    bottom_layout->setSpacing(0);
+    progress = new QProgressBar;
+    progress->setRange(0, 100 * PROGRESS_STEPS_PER_PERCENT);
+    progress->setValue(0);
+    progress->setTextVisible(false);
+    bottom_layout->addWidget(progress);
+    bottom_layout->addSpacing(4);
+    status = new QLabel(QStringLiteral("Choose a photo folder to begin."));
+    bottom_layout->addWidget(status, 0, Qt::AlignLeft);
+    outer->addWidget(bottom);
+
+    set_why_text(QStringLiteral("Why Selected will appear here."));
+
+    // ---- Wiring ----
+    QObject* ctx = gui_context();
+    QObject::connect(choose_button, &QPushButton::clicked, ctx, [this] { choose_folder(); });
+    QObject::connect(scan_button, &QPushButton::clicked, ctx, [this] { scan_folder(); });
+    QObject::connect(cancel_button, &QPushButton::clicked, ctx, [this] { cancel_scan(); });
+    QObject::connect(copy_button, &QPushButton::clicked, ctx, [this] { copy_files(); });
+    QObject::connect(view_mode, &QComboBox::activated, ctx, [this] { populate_main_table(); });
+    QObject::connect(filter_var, &QComboBox::activated, ctx, [this] { populate_main_table(); });
+    QObject::connect(learning_button, &QPushButton::clicked, ctx, [this] { open_learning_location(); });
+    QObject::connect(about_button, &QPushButton::clicked, ctx, [this] { show_about(); });
+    QObject::connect(accept_button, &QPushButton::clicked, ctx, [this] { accept_ai_pick(); });
+    QObject::connect(use_selected_button, &QPushButton::clicked, ctx, [this] { use_this_instead(); });
+
+    setup_group_table();
+}
+
+void TamselApp::choose_folder() {
+    const std::optional<QString> chosen = dialogs.choose_folder(QStringLiteral("Choose photo folder"));
+    if (!chosen || chosen->isEmpty()) return;
+    folder->setText(*chosen);
+    status->setText(QStringLiteral("Ready to scan: ") + *chosen);
+}
+
+void TamselApp::show_about() {
+    dialogs.info(QStringLiteral("About Brevant Photo Culling"),
+                 QStringLiteral("Brevant Photo Culling\n\nVersion: 1.0.2\n\n"
+                                "Brevant photo culling for photographers.\n"
+                                "Analyze, group, review, and export recommended images."));
+}
+
+void TamselApp::set_why_text(const QString& text) {
+    // Read-only for the user; programmatic replacement is always allowed.
+    why_text->setPlainText(text);
+}
+
+void TamselApp::clear_group_review() {
+    const auto children = group_inner->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        group_grid->removeWidget(child);
+        child->hide();
+        child->setParent(nullptr);
+        child->deleteLater();
+    }
+}
+
+double TamselApp::progress_value() const {
+    return static_cast<double>(progress->value()) / PROGRESS_STEPS_PER_PERCENT;
+}
+
+void TamselApp::set_progress(double percent) {
+    if (!(percent >= 0.0)) percent = 0.0;  // also catches NaN
+    percent = std::min(percent, 100.0);
+    progress->setValue(static_cast<int>(std::lround(percent * PROGRESS_STEPS_PER_PERCENT)));
+}
+
+}  // namespace cull::app

@@ -1,0 +1,217 @@
+#pragma once
+// The application object: owns every control of the main window and every
+// piece of interface state, for the life of the process.
+//
+// Thread: everything here runs on the GUI thread, except the scan and copy
+// worker bodies, which run on threads of their own, work on copies of their
+// inputs and reach this object only by posting calls through `post_box`
+// (see post_box.h). Controls are owned by `root` (Qt parent/child); the
+// object keeps plain pointers to them. Modal dialogs go through the Dialogs
+// interface given to the constructor, which must outlive the object.
+//
+// The operations are split over one source file per concern:
+//   tamsel_app.cpp     window, layout, named styles, folder chooser, About
+//   scan.cpp           scan command, worker, progress
+//   results_table.cpp  table layouts, table fill, row selection, summaries
+//   review_panel.cpp   group review panel
+//   image_cache.cpp    thumbnail and preview caches
+//   decisions.cpp      review decisions and the learning line
+//   copy_command.cpp   copy command
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "analysis/analyze_folder.h"
+#include "app/dialogs.h"
+#include "app/group_summary.h"
+#include "app/post_box.h"
+
+class QComboBox;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QScrollBar;
+class QTreeWidget;
+class QWidget;
+
+namespace cull::history {
+struct LearningEvent;
+}
+
+namespace cull::app {
+
+// Keys of the seven counters, in display order.
+inline constexpr const char* STAT_KEYS[7] = {
+    "\u2605\u2605\u2605\u2605\u2605 Top Picks", "\u2605\u2605\u2605\u2605 Alternates",
+    "Burst Groups", "Stack Groups", "Review", "Rejects", "Total",
+};
+
+// The progress bar counts in hundredths of a percent so that fractional
+// values (12.5) show; read and write it through progress_value/set_progress.
+inline constexpr int PROGRESS_STEPS_PER_PERCENT = 100;
+
+// The analysis as the scan worker calls it (analyze_folder by default).
+using AnalyzeFn = std::function<std::vector<analysis::PhotoResult>(
+    const std::filesystem::path& folder, const std::string& profile,
+    const analysis::ProgressCallback& progress, const analysis::CancelCallback& cancel)>;
+
+// analyze_folder, as the window runs it.
+AnalyzeFn default_analyzer();
+
+class TamselApp {
+public:
+    // Builds the state and the whole window on `root` (an existing top-level
+    // widget). `dialogs` must outlive the object.
+    TamselApp(QWidget* root, Dialogs& dialogs);
+    ~TamselApp();
+    TamselApp(const TamselApp&) = delete;
+    TamselApp& operator=(const TamselApp&) = delete;
+
+    // ---- Window and layout (tamsel_app.cpp) -------------------------------
+    void fit_to_screen();
+    void setup_style();
+    void build_ui();
+    void choose_folder();
+    void show_about();
+    void set_why_text(const QString& text);
+    // Removes every card from the contact sheet. Safe to call from a card's
+    // own click handler: the cards are detached now and deleted later.
+    void clear_group_review();
+
+    // ---- Scan (scan.cpp) ----------------------------------------------------
+    void scan_folder();
+    void cancel_scan();
+    // The cancel callback handed to the analysis; any thread.
+    bool scan_cancelled() const;
+    // The progress callback handed to the analysis; any thread; only posts.
+    void update_status_threadsafe(const std::string& text);
+    void update_scan_progress(const QString& text);
+    static QString format_seconds(double seconds);
+
+    // ---- Results table (results_table.cpp) ---------------------------------
+    static std::vector<GroupRef> build_group_summaries(const std::vector<PhotoRef>& results);
+    void setup_group_table();
+    void setup_photo_table();
+    void populate_main_table();
+    void on_main_select();
+
+    // ---- Group review panel (review_panel.cpp) -----------------------------
+    void select_group_by_index(int index);
+    void show_group(const GroupRef& group, bool preserve_selection = false);
+    void show_photo(const PhotoRef& r, bool update_group = true);
+    void select_grid_photo(const PhotoRef& r);
+    void rebuild_grid_highlight();
+    void add_group_item(const PhotoRef& item, int row, int col);
+    std::pair<int, int> rank_in_current_group(const analysis::PhotoResult& photo) const;
+    QString human_why(const analysis::PhotoResult& photo) const;
+    QString card_summary(const analysis::PhotoResult& photo) const;
+    void update_group_counter();
+    void mark_current_group_reviewed();
+
+    // ---- Image caches (image_cache.cpp) -------------------------------------
+    QPixmap get_thumb(const std::string& file_path);
+    QPixmap get_preview(const std::string& file_path);
+    void prewarm_group_cache(const GroupRef& group);
+
+    // ---- Decisions and learning line (decisions.cpp) ------------------------
+    void refresh_learning_status();
+    void accept_ai_pick();
+    void use_this_instead(const PhotoRef& chosen = nullptr);
+    void open_learning_location();
+    history::LearningEvent learning_event(const std::string& action,
+                                          const analysis::PhotoResult& ai_pick,
+                                          const analysis::PhotoResult& user_pick) const;
+
+    // ---- Copy command (copy_command.cpp) ------------------------------------
+    void copy_files();
+
+    // ---- Helpers over controls ----------------------------------------------
+    double progress_value() const;       // 0..100, with a fraction
+    void set_progress(double percent);   // clamped to 0..100
+    // Context object for posted calls and one-shot timers; dies with this object.
+    QObject* gui_context() const { return gui_context_.get(); }
+
+    // ---- State fields, in creation order -----------------------------------
+    QWidget* root;
+    // Text variables: each is the control that shows it (see build_ui).
+    QLineEdit* folder = nullptr;
+    QComboBox* profile = nullptr;
+    QComboBox* view_mode = nullptr;
+    QComboBox* filter_var = nullptr;
+    QLabel* status = nullptr;
+    QLabel* learning_status = nullptr;
+    QLabel* feedback_status = nullptr;
+
+    std::vector<PhotoRef> results;
+    std::vector<GroupRef> group_summaries;
+    std::unordered_map<std::string, QPixmap> thumb_cache;    // null pixmap: failed
+    std::unordered_map<std::string, QPixmap> preview_cache;  // null pixmap: failed
+    QPixmap preview_img;
+    GroupRef current_group;
+    PhotoRef current_photo;
+    PhotoRef ai_pick_for_group;
+    // Shared with the scan workers, which may outlive this object.
+    std::shared_ptr<std::atomic<bool>> cancel_scan_requested;
+    std::optional<double> scan_start_time;  // wall clock, seconds
+    std::set<std::string> reviewed_groups;
+    int current_group_index = -1;
+
+    // ---- Controls kept by build_ui ------------------------------------------
+    QPushButton* cancel_button = nullptr;
+    std::map<QString, QLabel*> stat_labels;
+    QFrame* table_frame = nullptr;
+    std::vector<std::string> columns_groups = {"group", "type", "count", "best", "confidence"};
+    std::vector<std::string> columns_photos = {"category", "confidence",     "group",    "file",
+                                               "recommendation", "why", "technical"};
+    QTreeWidget* tree = nullptr;
+    QScrollBar* tree_scroll = nullptr;        // the table's own vertical scrollbar
+    QLabel* group_header_label = nullptr;
+    QLabel* preview_canvas = nullptr;
+    QPlainTextEdit* why_text = nullptr;
+    QLabel* group_counter_label = nullptr;
+    QScrollArea* group_canvas = nullptr;
+    QScrollBar* group_scroll = nullptr;       // the contact sheet's vertical scrollbar
+    QWidget* group_inner = nullptr;           // the scroll area's widget; spans its width
+    QGridLayout* group_grid = nullptr;        // layout of group_inner, for the cards
+    QProgressBar* progress = nullptr;
+
+    // Buttons not named above, kept so that tests can press them.
+    QPushButton* choose_button = nullptr;
+    QPushButton* scan_button = nullptr;
+    QPushButton* copy_button = nullptr;
+    QPushButton* learning_button = nullptr;
+    QPushButton* about_button = nullptr;
+    QPushButton* accept_button = nullptr;
+    QPushButton* use_selected_button = nullptr;
+
+    // Column ids of the layout now on the table.
+    std::vector<std::string> shown_columns;
+
+    // The analysis the scan worker runs; tests replace it.
+    AnalyzeFn analyzer;
+
+    Dialogs& dialogs;
+    // Worker -> GUI thread hand-over; closed on destruction.
+    std::shared_ptr<PostBox> post_box;
+
+private:
+    std::unique_ptr<QObject> gui_context_;
+};
+
+}  // namespace cull::app

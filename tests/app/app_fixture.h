@@ -1,0 +1,40 @@
+#pragma once
+// A constructed main window for widget tests, on Qt's offscreen platform.
+#include <QApplication>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/tamsel_app.h"
+#include "fake_dialogs.h"
+
+namespace cull::test {
+
+// The one QApplication of a test program, created on first use (not during
+// test discovery) and kept until the process ends.
+inline QApplication& qt_app() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qt_app();
+        root = std::make_unique<QWidget>();
+        app = std::make_unique<app::TamselApp>(root.get(), dialogs);
+    }
+    void TearDown() override {
+        app.reset();
+        root.reset();
+    }
+
+    FakeDialogs dialogs;
+    std::unique_ptr<QWidget> root;
+    std::unique_ptr<app::TamselApp> app;
+};
+
+}  // namespace cull::test

@@ -1,0 +1,55 @@
+#pragma once
+// A Dialogs stand-in for widget tests: records every box it was asked to
+// show and answers questions and the folder chooser from a script.
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "app/dialogs.h"
+
+namespace cull::test {
+
+class FakeDialogs final : public app::Dialogs {
+public:
+    enum class Kind { Error, Info, Question, ChooseFolder };
+    struct Call {
+        Kind kind;
+        QString title;
+        QString text;
+    };
+
+    void error(const QString& title, const QString& text) override {
+        calls.push_back({Kind::Error, title, text});
+    }
+    void info(const QString& title, const QString& text) override {
+        calls.push_back({Kind::Info, title, text});
+    }
+    bool ask_yes_no(const QString& title, const QString& text) override {
+        calls.push_back({Kind::Question, title, text});
+        if (yes_no_answers.empty()) return false;
+        const bool answer = yes_no_answers.front();
+        yes_no_answers.pop_front();
+        return answer;
+    }
+    std::optional<QString> choose_folder(const QString& title) override {
+        calls.push_back({Kind::ChooseFolder, title, QString()});
+        if (folder_answers.empty()) return std::nullopt;
+        auto answer = folder_answers.front();
+        folder_answers.pop_front();
+        return answer;
+    }
+
+    // Calls of one kind, in order.
+    std::vector<Call> of(Kind kind) const {
+        std::vector<Call> out;
+        for (const Call& c : calls)
+            if (c.kind == kind) out.push_back(c);
+        return out;
+    }
+
+    std::vector<Call> calls;
+    std::deque<bool> yes_no_answers;                   // default: no
+    std::deque<std::optional<QString>> folder_answers;  // default: cancelled
+};
+
+}  // namespace cull::test
