@@ -19,6 +19,7 @@ if(CULL_BUILD_APP)
 endif()
 if(CULL_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  find_package(TIFF REQUIRED)  # tests write small DNG files
 endif()
 if(CULL_BUILD_BENCH)
   find_package(benchmark REQUIRED)

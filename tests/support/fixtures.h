@@ -35,6 +35,32 @@ input::RgbImage make_rgb(int width, int height,
 void write_image(const std::filesystem::path& path, const input::RgbImage& image,
                  const std::string& options = "");
 
+// Writes `image` with an EXIF orientation tag of `orientation` (1 to 8);
+// the samples are stored as given, so a reader must apply the tag itself.
+void write_image_oriented(const std::filesystem::path& path, const input::RgbImage& image,
+                          int orientation, const std::string& options = "");
+
+// Writes `bands` interleaved 8-bit samples per pixel (1 grey, 2 grey + alpha,
+// 3 RGB, 4 RGBA) with libvips, e.g. for grey JPEGs or PNGs with alpha;
+// `options` as for write_image ("[palette]" makes a palette PNG,
+// "[bitdepth=4]" a 4-bit grey one).
+void write_samples(const std::filesystem::path& path, int width, int height, int bands,
+                   const std::vector<std::uint8_t>& samples, const std::string& options = "");
+
+// Like write_samples with 16-bit samples (stored as RGB16 or GREY16).
+void write_samples16(const std::filesystem::path& path, int width, int height, int bands,
+                     const std::vector<std::uint16_t>& samples, const std::string& options = "");
+
+// Writes a multi-page TIFF, one page per frame; all frames of one size.
+void write_multipage_tiff(const std::filesystem::path& path,
+                          const std::vector<input::RgbImage>& pages);
+
+// Writes a minimal uncompressed DNG holding a 16-bit RGGB Bayer mosaic of
+// width x height sensor samples, sample (x, y) = fn(x, y) (white level 65535,
+// neutral white balance recorded). LibRaw develops it like a camera file.
+void write_cfa_dng(const std::filesystem::path& path, int width, int height,
+                   const std::function<std::uint16_t(int, int)>& fn);
+
 // Writes raw bytes to a file, creating parent folders.
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);
 
