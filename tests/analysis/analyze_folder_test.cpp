@@ -183,9 +183,9 @@ TEST(AnalyzeFolder, GeneratedShootGroupsAndIsTheSameOnAnyJobCount) {
     write_scene(day1 / "split_1.jpg", 5, 1.0, 11);
     test::write_bytes(day1 / "split_2.jpg", "\xFF\xD8\xFF\xE0 truncated");
     write_scene(day1 / "split_3.jpg", 5, 1.0, 12);
-    write_scene(day2 / "bracket_1.jpg", 9, 0.35);
+    write_scene(day2 / "bracket_1.jpg", 9, 0.45);
     write_scene(day2 / "bracket_2.jpg", 9, 1.0);
-    write_scene(day2 / "bracket_3.jpg", 9, 1.9);
+    write_scene(day2 / "bracket_3.jpg", 9, 1.6);
     write_scene(day2 / "single_2.jpg", 4);
 
     const auto serial = analyze_folder(dir.path(), "Auto Detect", {}, {}, {1});
@@ -201,7 +201,8 @@ TEST(AnalyzeFolder, GeneratedShootGroupsAndIsTheSameOnAnyJobCount) {
     EXPECT_EQ(by_name["split_2.jpg"]->recommendation, "Review manually");
     EXPECT_EQ(by_name["split_3.jpg"]->group_id, "");
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(by_name["bracket_" + std::to_string(k) + ".jpg"]->group_id, "G002");
-    // The wide exposure spread makes the bracket a stack.
+    // Brightness changes the measured detail: a sharpness spread over 12
+    // in a group of three makes the bracket a stack under "Auto Detect".
     int best_stack = 0;
     for (int k = 1; k <= 3; ++k)
         best_stack += by_name["bracket_" + std::to_string(k) + ".jpg"]->recommendation == "Best stack frame";
