@@ -67,7 +67,7 @@ NaturalKeyPiece number_piece(const std::u32string& run) {
         if (piece.number.empty() && value == 0) continue;  // leading zeros carry no value
         piece.number.push_back(static_cast<char>('0' + value));
     }
-    if (piece.number.empty()) piece.number = "0";
+    if (piece.number.empty()) piece.number.push_back('0');
     return piece;
 }
 

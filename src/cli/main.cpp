@@ -1,0 +1,69 @@
+// brevant-cull: the headless tool for batch work and measurements. The first
+// argument names a verb; the rest go to the verb.
+#include <algorithm>
+#include <array>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/verbs.h"
+
+namespace {
+
+using namespace cull::cli;
+
+struct Verb {
+    std::string_view name;
+    std::string_view synopsis;  // the arguments, as shown in the usage text
+    std::string_view summary;
+    VerbFunction run;
+};
+
+// One row per verb.
+constexpr std::array VERBS = {
+    Verb{"list", "list FOLDER",
+         "print the photos below FOLDER, one path per line, in the order a scan reads them",
+         run_list},
+};
+
+void print_usage(std::ostream& out) {
+    out << "usage: brevant-cull VERB [ARGUMENTS]\n\nverbs:\n";
+    std::size_t width = 0;
+    for (const Verb& verb : VERBS) width = std::max(width, verb.synopsis.size());
+    for (const Verb& verb : VERBS) {
+        out << "  " << verb.synopsis << std::string(width - verb.synopsis.size() + 2, ' ')
+            << verb.summary << '\n';
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (args.empty()) {
+        print_usage(std::cerr);
+        return USAGE_ERROR;
+    }
+    const std::string& name = args.front();
+    if (name == "-h" || name == "--help" || name == "help") {
+        print_usage(std::cout);
+        return 0;
+    }
+    for (const Verb& verb : VERBS) {
+        if (verb.name != name) continue;
+        const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
+        if (rest.size() == 1 && (rest.front() == "-h" || rest.front() == "--help")) {
+            std::cout << "usage: brevant-cull " << verb.synopsis << "\n  " << verb.summary
+                      << '\n';
+            return 0;
+        }
+        const int status = verb.run(rest, std::cout, std::cerr);
+        if (status == USAGE_ERROR) std::cerr << "usage: brevant-cull " << verb.synopsis << '\n';
+        return status;
+    }
+    std::cerr << "brevant-cull: unknown verb '" << name << "'\n\n";
+    print_usage(std::cerr);
+    return USAGE_ERROR;
+}

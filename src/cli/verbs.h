@@ -1,0 +1,25 @@
+#pragma once
+// The verbs of the command-line tool `brevant-cull`.
+//
+// Each verb is a function that receives the arguments after its own name and
+// the two output streams, does its work on the calling thread and returns
+// the process exit status: 0 on success, 1 when the work failed, and
+// USAGE_ERROR when its arguments are wrong (after writing one line saying
+// what is wrong to `err`; the dispatcher then adds the verb's usage line).
+// Adding a verb: declare its function here and add one row to the table in
+// main.cpp.
+#include <ostream>
+#include <span>
+#include <string>
+
+namespace cull::cli {
+
+inline constexpr int USAGE_ERROR = 2;
+
+using VerbFunction = int (*)(std::span<const std::string> args, std::ostream& out,
+                             std::ostream& err);
+
+// `list FOLDER`: the photos below FOLDER, one path per line, in discovery order.
+int run_list(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+}  // namespace cull::cli

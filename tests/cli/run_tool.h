@@ -1,0 +1,18 @@
+#pragma once
+// Runs the built `brevant-cull` executable with arguments (no shell in
+// between, so any bytes may appear in them) and collects its exit status
+// and both output streams. For tests of the command-line verbs.
+#include <string>
+#include <vector>
+
+namespace cull::test {
+
+struct ToolRun {
+    int status = -1;  // exit status; -1 when the tool did not exit normally
+    std::string out;
+    std::string err;
+};
+
+ToolRun run_tool(const std::vector<std::string>& args);
+
+}  // namespace cull::test
