@@ -69,9 +69,20 @@ public:
 
     vips::VImage base(int scene) const {
         const int w = std::max(16, width_ / 8), h = std::max(16, height_ / 8);
-        vips::VImage shapes = vips::VImage::gaussnoise(
-            w, h, vips::VImage::option()->set("sigma", 60.0)->set("mean", 120.0)->set("seed", scene));
-        shapes = shapes.gaussblur(2.0 + scene % 5);
+        // Large blobs (the composition: what the similarity hash sees) and
+        // some mid-sized structure on top.
+        vips::VImage layout = vips::VImage::gaussnoise(
+            12, 8, vips::VImage::option()->set("sigma", 70.0)->set("mean", 120.0)->set("seed", scene));
+        layout = layout.resize(static_cast<double>(w) / 12,
+                               vips::VImage::option()
+                                   ->set("vscale", static_cast<double>(h) / 8)
+                                   ->set("kernel", VIPS_KERNEL_CUBIC));
+        vips::VImage detail = vips::VImage::gaussnoise(
+            w, h, vips::VImage::option()->set("sigma", 25.0)->set("mean", 0.0)->set("seed", scene + 7));
+        detail = detail.gaussblur(1.0 + scene % 4);
+        vips::VImage shapes = layout.crop(0, 0, std::min(w, layout.width()),
+                                          std::min(h, layout.height()));
+        shapes = shapes + detail.crop(0, 0, shapes.width(), shapes.height());
         // Per-channel tint so scenes differ in colour too.
         std::vector<double> tint = {1.0 + 0.05 * (scene % 3), 1.0, 1.0 - 0.05 * (scene % 4)};
         return shapes.bandjoin(shapes).bandjoin(shapes).linear(tint, {0.0, 0.0, 0.0});
@@ -80,7 +91,7 @@ public:
     // One frame of a scene: shifted by (dx, dy) base pixels, brightness
     // scaled by `gain`, with grain taken at `grain_offset`.
     vips::VImage frame(const vips::VImage& base, int dx, int dy, double gain,
-                       unsigned grain_offset) const {
+                       unsigned grain_offset, double grain_level = 1.0) const {
         const int w = base.width() - 8, h = base.height() - 8;
         vips::VImage view = base.extract_area(4 + dx, 4 + dy, w, h);
         vips::VImage big = view.resize(static_cast<double>(width_) / w,
@@ -91,7 +102,7 @@ public:
         const int gx = static_cast<int>(grain_offset % GRAIN_SLACK);
         const int gy = static_cast<int>((grain_offset / GRAIN_SLACK) % GRAIN_SLACK);
         vips::VImage grain = grain_.extract_area(gx, gy, big.width(), big.height());
-        return ((big + grain) * gain).cast(VIPS_FORMAT_UCHAR);
+        return ((big + grain * grain_level) * gain).cast(VIPS_FORMAT_UCHAR);
     }
 
 private:
@@ -158,7 +169,8 @@ int main(int argc, char** argv) {
             ++bursts;
             const int len = 3 + static_cast<int>(next() % 6);
             for (int k = 0; k < len && written < o.count; ++k)
-                save(maker.frame(base, k % 3, k % 2, 1.0, next()), name("burst"));
+                save(maker.frame(base, k % 3, k % 2, 1.0, next(), 0.4 + (next() % 100) / 80.0),
+                     name("burst"));
         } else if (pick < 6) {  // an exposure bracket of 3 or 5
             ++brackets;
             const std::vector<double> gains =
@@ -170,7 +182,7 @@ int main(int argc, char** argv) {
             }
         } else if (pick < 9 || last_good.empty()) {
             ++singles;
-            save(maker.frame(base, 0, 0, 1.0, next()), name("single"));
+            save(maker.frame(base, 0, 0, 1.0, next(), 0.4 + (next() % 100) / 80.0), name("single"));
         } else {  // damaged: a cut-off copy of the last frame, or no image at all
             ++damaged;
             const fs::path path = name("damaged");

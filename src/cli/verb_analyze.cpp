@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,6 @@ namespace cull::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* USAGE =
-    "usage: brevant-cull analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N]\n";
 
 std::atomic<bool> g_interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
@@ -72,29 +70,32 @@ std::string profile_list() {
     return text;
 }
 
-// Parses the verb's arguments; on a mistake prints it with the usage and
-// returns no value.
-std::optional<AnalyzeArgs> parse_args(const std::vector<std::string>& args, std::ostream& err) {
+// Parses the verb's arguments; on a mistake writes what is wrong to `err`
+// and returns no value.
+std::optional<AnalyzeArgs> parse_args(std::span<const std::string> args, std::ostream& err) {
     AnalyzeArgs a;
     bool have_folder = false;
+    bool options_done = false;  // after "--" every argument is the folder
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> std::optional<std::string> {
             if (i + 1 >= args.size()) {
-                err << "brevant-cull analyze: " << arg << " needs a value\n" << USAGE;
+                err << "brevant-cull analyze: " << arg << " needs a value\n";
                 return std::nullopt;
             }
             return args[++i];
         };
-        if (arg == "--profile") {
+        if (!options_done && arg == "--") {
+            options_done = true;
+        } else if (!options_done && arg == "--profile") {
             auto v = value();
             if (!v) return std::nullopt;
             a.profile = *v;
-        } else if (arg == "--report") {
+        } else if (!options_done && arg == "--report") {
             auto v = value();
             if (!v) return std::nullopt;
             a.report = fs::path(*v);
-        } else if (arg == "--jobs") {
+        } else if (!options_done && arg == "--jobs") {
             auto v = value();
             if (!v) return std::nullopt;
             std::size_t used = 0;
@@ -105,33 +106,31 @@ std::optional<AnalyzeArgs> parse_args(const std::vector<std::string>& args, std:
                 used = 0;
             }
             if (used != v->size() || jobs < 0 || jobs > 1024) {
-                err << "brevant-cull analyze: --jobs needs a whole number from 0 (all cores) to 1024, not \""
-                    << *v << "\"\n";
+                err << "brevant-cull analyze: --jobs needs a whole number from 0 (all cores) to "
+                       "1024, not '"
+                    << *v << "'\n";
                 return std::nullopt;
             }
             a.jobs = jobs;
-        } else if (arg == "--help" || arg == "-h") {
-            err << USAGE;
-            return std::nullopt;
-        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-            err << "brevant-cull analyze: unknown option " << arg << "\n" << USAGE;
+        } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+            err << "brevant-cull analyze: unknown option '" << arg << "'\n";
             return std::nullopt;
         } else if (!have_folder) {
             a.folder = arg;
             have_folder = true;
         } else {
-            err << "brevant-cull analyze: more than one folder given\n" << USAGE;
+            err << "brevant-cull analyze: expected one FOLDER, got another: '" << arg << "'\n";
             return std::nullopt;
         }
     }
     if (!have_folder) {
-        err << "brevant-cull analyze: no folder given\n" << USAGE;
+        err << "brevant-cull analyze: no FOLDER given\n";
         return std::nullopt;
     }
     bool known = false;
     for (std::string_view p : analysis::PROFILES) known = known || p == a.profile;
     if (!known) {
-        err << "brevant-cull analyze: unknown profile \"" << a.profile << "\"; use one of:\n"
+        err << "brevant-cull analyze: unknown profile '" << a.profile << "'; the profiles are:\n"
             << profile_list();
         return std::nullopt;
     }
@@ -156,17 +155,19 @@ void print_summary(const std::vector<analysis::PhotoResult>& results, std::ostre
 
 }  // namespace
 
-int run_analyze(const std::vector<std::string>& args) {
-    const std::optional<AnalyzeArgs> a = parse_args(args, std::cerr);
-    if (!a) return 2;
+int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const std::optional<AnalyzeArgs> a = parse_args(args, err);
+    if (!a) return USAGE_ERROR;
     std::error_code ec;
     if (!fs::is_directory(a->folder, ec)) {
-        std::cerr << "brevant-cull analyze: not a folder: " << a->folder.string() << "\n";
-        return 2;
+        err << "brevant-cull analyze: not a folder: " << a->folder.string() << "\n";
+        return 1;
     }
 
     InterruptGuard interrupt;
-    ProgressDisplay display(std::cerr, ::isatty(STDERR_FILENO) == 1);
+    // Redraw one line only when the errors go to a terminal.
+    const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+    ProgressDisplay display(err, terminal);
     std::vector<analysis::PhotoResult> results;
     try {
         results = analysis::analyze_folder(
@@ -174,28 +175,32 @@ int run_analyze(const std::vector<std::string>& args) {
             [] { return g_interrupted.load(); }, analysis::AnalyzeOptions{a->jobs});
     } catch (const std::exception& e) {
         display.finish();
-        std::cerr << "brevant-cull analyze: analysis failed: " << e.what() << "\n";
+        err << "brevant-cull analyze: analysis failed: " << e.what() << "\n";
         return 1;
     }
     display.finish();
     if (g_interrupted.load() && results.empty()) {
-        std::cerr << "Analysis cancelled.\n";
+        err << "brevant-cull analyze: cancelled; nothing was written\n";
         return 130;
     }
 
-    print_summary(results, std::cout);
-    std::cout << "Elapsed: " << format_duration(display.elapsed_seconds()) << "\n";
+    print_summary(results, out);
+    out << "Elapsed: " << format_duration(display.elapsed_seconds()) << "\n";
     if (a->report) {
         try {
             exporting::write_report(*a->report, results);
         } catch (const std::exception& e) {
-            std::cerr << "brevant-cull analyze: " << e.what() << "\n";
+            err << "brevant-cull analyze: " << e.what() << "\n";
             return 1;
         }
-        std::cout << "Report: " << a->report->string() << "\n";
+        out << "Report: " << a->report->string() << "\n";
     }
-    std::cout.flush();
-    return std::cout ? 0 : 1;
+    out.flush();
+    if (!out) {
+        err << "brevant-cull analyze: could not write the summary\n";
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace cull::cli
