@@ -1,7 +1,10 @@
 // Decoding cost of a 24-megapixel JPEG: the analysis decode at the 1600
 // cap (decode, then Lanczos-3 reduction) against libvips decoding the same
-// file at full size without any reduction, which is the floor. The
-// reduction should add well under the decode itself.
+// file at full size without any reduction, which is the floor (once into a
+// full-size buffer, once streamed without one). The
+// reduction should add well under the decode itself. Time is wall-clock;
+// CPU is the whole process (libvips decodes on worker threads), which stays
+// meaningful on a busy machine.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <stdlib.h>
@@ -75,6 +78,18 @@ void BM_FullDecodeLibvips(benchmark::State& state) {
     state.SetLabel("6000x4000 -> 6000x4000");
 }
 
+// The decode alone: every pixel pulled through the decoder and summed, with
+// no full-size buffer written.
+void BM_StreamedDecodeLibvips(benchmark::State& state) {
+    const fs::path& file = fixture().landscape();
+    for (auto _ : state) {
+        vips::VImage image = vips::VImage::new_from_file(
+            file.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        benchmark::DoNotOptimize(image.avg());
+    }
+    state.SetLabel("6000x4000, no buffer");
+}
+
 void BM_SafeReadImage(benchmark::State& state, bool portrait) {
     const fs::path& file = portrait ? fixture().portrait() : fixture().landscape();
     const int cap = static_cast<int>(state.range(0));
@@ -95,12 +110,14 @@ void BM_SafeReadImage(benchmark::State& state, bool portrait) {
 
 }  // namespace
 
-BENCHMARK(BM_FullDecodeLibvips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullDecodeLibvips)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_StreamedDecodeLibvips)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_CAPTURE(BM_SafeReadImage, landscape, false)
     ->Arg(1600)
     ->Arg(650)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_SafeReadImage, exif6, true)->Arg(1600)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SafeReadImage, exif6, true)->Arg(1600)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,16 +1,13 @@
 #include "history/learning_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "history/append_file.h"
 #include "history/data_dir.h"
 #include "history/json_line.h"
 #include "history/learning_csv.h"
+#include "history/line_reader.h"
 
 namespace cull::history {
 
@@ -25,8 +22,78 @@ void add_line(std::string_view line, std::vector<nlohmann::json>& events) {
     if (value.is_object()) events.push_back(std::move(value));
 }
 
-std::string read_failure(const fs::path& path, int err) {
-    return "Could not read " + path.string() + ": " + std::strerror(err);
+// Checks that a line is a JSON object and picks out its top-level "action"
+// text, without building the whole value: counting runs on every table fill.
+class ActionScan final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    // True when `line` parses to an object; `action` then holds its action.
+    bool scan(std::string_view line) {
+        depth_ = 0;
+        is_object_ = false;
+        next_is_action_ = false;
+        action_.reset();
+        return nlohmann::json::sax_parse(line, this) && is_object_;
+    }
+    const std::optional<std::string>& action() const { return action_; }
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool string(string_t& text) override {
+        if (next_is_action_) action_ = std::move(text);
+        return value();
+    }
+    bool start_object(std::size_t) override {
+        if (depth_ == 0) is_object_ = true;
+        value();
+        ++depth_;
+        return true;
+    }
+    bool end_object() override {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        value();
+        ++depth_;
+        return true;
+    }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
+    bool key(string_t& name) override {
+        // A repeated key counts with its last value, as when reading the record.
+        if (depth_ == 1 && name == "action") {
+            next_is_action_ = true;
+            action_.reset();
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    bool value() {
+        next_is_action_ = false;
+        return true;
+    }
+
+    int depth_ = 0;
+    bool is_object_ = false;
+    bool next_is_action_ = false;
+    std::optional<std::string> action_;
+};
+
+void count_action(const std::optional<std::string>& action, LearningStats& stats) {
+    ++stats.total;
+    if (!action) return;
+    if (*action == ACTION_ACCEPT_AI_PICK) ++stats.accepted;
+    else if (*action == ACTION_CHOOSE_THIS_INSTEAD) ++stats.changed;
 }
 
 }  // namespace
@@ -52,57 +119,8 @@ std::string learning_save_failure_text(const std::string& error) {
 
 LearningRead read_learning_events(const fs::path& path) {
     LearningRead result;
-    int fd;
-    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == ENOENT) return result;  // no decision recorded yet
-        result.error = read_failure(path, errno);
-        return result;
-    }
-
-    // Streamed in blocks: the history has no size limit.
-    std::string pending;      // the start of a line not yet ended
-    bool after_cr = false;    // the previous block ended in CR: a following LF belongs to it
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return {{}, read_failure(path, err)};
-        }
-        if (n == 0) break;
-        std::string_view block(buf, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        if (after_cr && block.front() == '\n') start = 1;
-        after_cr = false;
-        while (start < block.size()) {
-            std::size_t end = block.find_first_of("\r\n", start);
-            if (end == std::string_view::npos) {
-                pending.append(block.substr(start));
-                break;
-            }
-            if (pending.empty()) {
-                add_line(block.substr(start, end - start), result.events);
-            } else {
-                pending.append(block.substr(start, end - start));
-                add_line(pending, result.events);
-                pending.clear();
-            }
-            start = end + 1;
-            if (block[end] == '\r') {
-                if (start < block.size()) {
-                    if (block[start] == '\n') ++start;
-                } else {
-                    after_cr = true;
-                }
-            }
-        }
-    }
-    ::close(fd);
-    add_line(pending, result.events);  // a last line without a line end
+    LineScan scan = for_each_line(path, [&](std::string_view line) { add_line(line, result.events); });
+    if (!scan.error.empty()) return {{}, scan.error};
     return result;
 }
 
@@ -115,20 +133,28 @@ LearningRead read_learning_events() {
 LearningStats count_learning_events(const std::vector<nlohmann::json>& events) {
     LearningStats stats;
     for (const nlohmann::json& event : events) {
-        ++stats.total;
         auto action = event.find("action");
-        if (action == event.end() || !action->is_string()) continue;
-        const auto& text = action->get_ref<const std::string&>();
-        if (text == ACTION_ACCEPT_AI_PICK) ++stats.accepted;
-        else if (text == ACTION_CHOOSE_THIS_INSTEAD) ++stats.changed;
+        if (action != event.end() && action->is_string()) count_action(action->get<std::string>(), stats);
+        else count_action(std::nullopt, stats);
     }
     return stats;
 }
 
+StatsResult learning_stats(const fs::path& jsonl) {
+    // The same records as read_learning_events gives, counted as they stream by.
+    LearningStats stats;
+    ActionScan scanner;
+    LineScan scan = for_each_line(jsonl, [&](std::string_view line) {
+        if (!line.empty() && scanner.scan(line)) count_action(scanner.action(), stats);
+    });
+    if (!scan.error.empty()) return {std::nullopt, scan.error};
+    return {stats, {}};
+}
+
 StatsResult learning_stats() {
-    LearningRead read = read_learning_events();
-    if (!read.ok()) return {std::nullopt, read.error};
-    return {count_learning_events(read.events), {}};
+    PathResult jsonl = learning_jsonl();
+    if (!jsonl.ok()) return {std::nullopt, jsonl.error};
+    return learning_stats(jsonl.path);
 }
 
 }  // namespace cull::history

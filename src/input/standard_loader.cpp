@@ -47,7 +47,8 @@ vips::VImage open_bmp(const std::filesystem::path& path, PixelAccess access) {
     if (bytes.size() < 2 || std::memcmp(bytes.data(), "BM", 2) != 0) {
         throw vips::VError("not a BMP file");
     }
-    // The blob must outlive the lazily decoded image; copy_memory decodes now.
+    // The load operation holds its own reference to the blob for as long as
+    // the lazily decoded image needs it.
     VipsBlob* blob = vips_blob_copy(bytes.data(), bytes.size());
     vips::VImage out;
     try {
@@ -59,7 +60,7 @@ vips::VImage open_bmp(const std::filesystem::path& path, PixelAccess access) {
         throw;
     }
     vips_area_unref(VIPS_AREA(blob));
-    return out.copy_memory();
+    return out;
 }
 
 }  // namespace

@@ -99,8 +99,15 @@ TEST_F(LearningStore, LinesThatAreNotRecordsAreLeftOut) {
                       "42\n[\"accept_ai_pick\"]\n\"accept_ai_pick\"\n"  // not objects
                       "{\"action\": \"accept_ai_pick\", \"ai_pick\": \"\xff\"}\n"  // not UTF-8
                       "{\"action\": \"accept_ai_pick\"} {}\n"        // two values on one line
+                      "{\"action\": \"accept_ai_pick\", \"action\": \"x\"}\n"  // the last one holds: total only
+                      "{\"x\": {\"action\": \"accept_ai_pick\"}}\n"  // nested: total only
                       "{\"action\": \"choose_this_instead\"}");      // last line without line end
-    EXPECT_EQ(counts(), (LearningStats{7, 1, 2}));
+    EXPECT_EQ(counts(), (LearningStats{9, 1, 2}));
+    // Reading the records back agrees with the counting.
+    LearningRead read = read_learning_events();
+    ASSERT_EQ(read.events.size(), 9u);
+    EXPECT_EQ(count_learning_events(read.events), (LearningStats{9, 1, 2}));
+    EXPECT_EQ(read.events[3], nlohmann::json::parse("{\"no_action\": 1}"));
 }
 
 TEST_F(LearningStore, LongLinesAcrossReadBlocksAndCrLfSplitBetweenThem) {

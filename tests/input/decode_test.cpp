@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -231,6 +232,23 @@ TEST(ReadStandardImage, ConvertsEveryColourLayoutToRgb) {
     frame = read_standard_image(dir / "deep_grey.png");
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(pixel(*frame, 1, 1), (Rgb{0x80, 0x80, 0x80}));
+
+    // CMYK JPEG: no ink reads as white, full cyan as a cyan, full black as black.
+    std::vector<std::uint8_t> cmyk;
+    for (int i = 0; i < w * h; ++i) {
+        if (i % w == 0) cmyk.insert(cmyk.end(), {0, 0, 0, 0});
+        else if (i % w == 1) cmyk.insert(cmyk.end(), {255, 0, 0, 0});
+        else cmyk.insert(cmyk.end(), {0, 0, 0, 255});
+    }
+    test::write_cmyk(dir / "cmyk.jpg", w, h, cmyk, "[Q=100]");
+    frame = read_standard_image(dir / "cmyk.jpg");
+    ASSERT_TRUE(frame.has_value());
+    const Rgb paper = pixel(*frame, 0, 0), cyan = pixel(*frame, 1, 0), ink = pixel(*frame, 3, 0);
+    EXPECT_GT(paper[0], 200);
+    EXPECT_GT(paper[2], 200);
+    EXPECT_LT(cyan[0], 100);
+    EXPECT_GT(cyan[2], 150);
+    EXPECT_LT(ink[1], 80);
 }
 
 TEST(ReadStandardImage, ReadsEveryFormatByContent) {
@@ -324,12 +342,31 @@ TEST(ReadStandardImage, OpensNamesThatAreNotUtf8OrLookLikeOptions) {
     }
 }
 
+TEST(ReadStandardImage, ReadsRealPhonePhotosUpright) {
+    const auto corpus = test::corpus_dir();
+    if (!corpus || !fs::is_directory(*corpus / "burst-tree")) GTEST_SKIP() << "no photo corpus";
+    std::vector<fs::path> photos;
+    for (const auto& entry : fs::directory_iterator(*corpus / "burst-tree")) {
+        photos.push_back(entry.path());
+    }
+    if (photos.empty()) GTEST_SKIP() << "no photos in the corpus";
+    std::sort(photos.begin(), photos.end());
+    // Stored 4032 x 3024 with orientation 6: upright 1200 x 1600.
+    const auto frame = safe_read_image(photos.front());
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->width, 1200);
+    EXPECT_EQ(frame->height, 1600);
+    EXPECT_EQ(image_dimensions(photos.front()), (ImageSize{4032, 3024}));
+}
+
 TEST(ReadStandardImage, DecodesConcurrentlyWithSameResults) {
     TempDir dir;
-    const std::vector<fs::path> files = {dir / "a.jpg", dir / "b.png", dir / "c.jpg"};
+    const std::vector<fs::path> files = {dir / "a.jpg", dir / "b.png", dir / "c.jpg",
+                                         dir / "d.dng"};
     test::write_image(files[0], gradient(900, 600), "[Q=85]");
     test::write_image(files[1], gradient(700, 500));
     test::write_image_oriented(files[2], gradient(800, 400), 6, "[Q=85]");
+    test::write_cfa_dng(files[3], 200, 120, [](int x, int y) { return std::uint16_t(x * 300 + y * 100); });
     std::vector<RgbImage> expected;
     for (const fs::path& f : files) expected.push_back(*safe_read_image(f, 300));
 
@@ -348,6 +385,57 @@ TEST(ReadStandardImage, DecodesConcurrentlyWithSameResults) {
     }
     for (auto& th : pool) th.join();
     for (int t = 0; t < threads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+}  // namespace
+}  // namespace cull::input
+
+namespace cull::input {
+namespace {
+
+// Damaged copies of valid files (bytes overwritten at random places, or cut
+// short) must never crash or throw; any frame that comes back is whole.
+TEST(SafeReadImage, SurvivesDamagedFiles) {
+    TempDir dir;
+    const RgbImage image = gradient(64, 48);
+    test::write_image(dir / "v.jpg", image, "[Q=90]");
+    test::write_image(dir / "v.png", image);
+    test::write_image(dir / "v.tif", image);
+    test::write_image(dir / "v.webp", image);
+    test::write_image(dir / "v.bmp", image);
+    test::write_cfa_dng(dir / "v.dng", 64, 48, [](int x, int y) { return std::uint16_t(x * y * 20); });
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const char* name : {"v.jpg", "v.png", "v.tif", "v.webp", "v.bmp", "v.dng"}) {
+        std::ifstream in(dir / name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::string ext = fs::path(name).extension().string();
+        for (int round = 0; round < 12; ++round) {
+            std::string damaged = bytes;
+            if (round % 3 == 2) {
+                damaged.resize(next() % damaged.size());
+            } else {
+                for (int k = 0; k < 1 + round; ++k) {
+                    damaged[next() % damaged.size()] = static_cast<char>(next());
+                }
+            }
+            const fs::path file = dir / ("damaged" + std::to_string(round) + ext);
+            test::write_bytes(file, damaged);
+            SCOPED_TRACE(file.filename().string());
+            const auto frame = safe_read_image(file, 32);
+            if (frame) {
+                EXPECT_GE(frame->width, 1);
+                EXPECT_GE(frame->height, 1);
+                EXPECT_LE(std::max(frame->width, frame->height), 32);
+                EXPECT_EQ(frame->pixels.size(), std::size_t(frame->width) * frame->height * 3);
+            }
+            const ImageSize size = image_dimensions(file);
+            EXPECT_EQ(size.width == 0, size.height == 0);
+        }
+    }
 }
 
 }  // namespace

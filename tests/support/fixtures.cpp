@@ -90,6 +90,16 @@ void write_samples(const fs::path& path, int width, int height, int bands,
     save(wrap(samples.data(), samples.size(), width, height, bands), path, options);
 }
 
+void write_cmyk(const fs::path& path, int width, int height,
+                const std::vector<std::uint8_t>& samples, const std::string& options) {
+    if (samples.size() != static_cast<std::size_t>(width) * height * 4) {
+        throw std::invalid_argument("sample count does not match the size");
+    }
+    vips::VImage img = wrap(samples.data(), samples.size(), width, height, 4);
+    save(img.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK)), path,
+         options);
+}
+
 void write_samples16(const fs::path& path, int width, int height, int bands,
                      const std::vector<std::uint16_t>& samples, const std::string& options) {
     if (samples.size() != static_cast<std::size_t>(width) * height * bands) {

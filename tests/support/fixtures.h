@@ -47,6 +47,11 @@ void write_image_oriented(const std::filesystem::path& path, const input::RgbIma
 void write_samples(const std::filesystem::path& path, int width, int height, int bands,
                    const std::vector<std::uint8_t>& samples, const std::string& options = "");
 
+// Writes four 8-bit samples per pixel as a CMYK image (C, M, Y, K; 255 is
+// full ink), e.g. a CMYK JPEG.
+void write_cmyk(const std::filesystem::path& path, int width, int height,
+                const std::vector<std::uint8_t>& samples, const std::string& options = "");
+
 // Like write_samples with 16-bit samples (stored as RGB16 or GREY16).
 void write_samples16(const std::filesystem::path& path, int width, int height, int bands,
                      const std::vector<std::uint16_t>& samples, const std::string& options = "");
