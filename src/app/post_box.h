@@ -32,7 +32,7 @@ private:
 // may take seconds) is abandoned by ending the process at once.
 int running_workers();
 
-// Held by a worker for its whole life.
+// Held for a worker from before its thread starts until it ends.
 class WorkerScope {
 public:
     WorkerScope();

@@ -86,6 +86,12 @@ bool group_passes(const GroupSummary& g, const std::string& filter) {
 
 }  // namespace
 
+std::pair<std::string, std::string> split_row_id(const std::string& id) {
+    const std::size_t sep = id.find("::");
+    if (sep == std::string::npos) return {};
+    return {id.substr(0, sep + 2), id.substr(sep + 2)};
+}
+
 std::vector<GroupRef> build_group_summaries(const std::vector<PhotoRef>& results) {
     std::vector<std::string> order;
     std::map<std::string, std::vector<PhotoRef>> members;
@@ -192,11 +198,7 @@ void TamselApp::on_main_select() {
         selected.begin(), selected.end(), [this](QTreeWidgetItem* a, QTreeWidgetItem* b) {
             return tree->indexOfTopLevelItem(a) < tree->indexOfTopLevelItem(b);
         });
-    const std::string id = first->data(0, ROW_ID_ROLE).toByteArray().toStdString();
-    const std::size_t sep = id.find("::");
-    if (sep == std::string::npos) return;
-    const std::string kind = id.substr(0, sep + 2);
-    const std::string key = id.substr(sep + 2);
+    const auto [kind, key] = split_row_id(first->data(0, ROW_ID_ROLE).toByteArray().toStdString());
 
     if (kind == GROUP_PREFIX) {
         for (std::size_t i = 0; i < group_summaries.size(); ++i) {

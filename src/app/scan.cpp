@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QComboBox>
+#include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "app/tamsel_app.h"
@@ -44,17 +46,146 @@ AnalyzeFn default_analyzer() {
     };
 }
 
-bool TamselApp::scan_cancelled() const { return cancel_scan_requested->load(); }
-
-void TamselApp::update_status_threadsafe(const std::string& text) {
-    post_box->post([this, copy = QString::fromStdString(text)] { update_scan_progress(copy); });
+// A progress text as the analysis sends it, posted with its own copy of the
+// text. Static so the worker needs no pointer into a live TamselApp.
+static void post_progress(const std::shared_ptr<PostBox>& box, TamselApp* app, const std::string& text) {
+    box->post([app, copy = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))] {
+        app->update_scan_progress(copy);
+    });
 }
 
-void TamselApp::scan_folder() {}
+bool TamselApp::scan_cancelled() const { return cancel_scan_requested->load(); }
 
-void TamselApp::cancel_scan() {}
+void TamselApp::update_status_threadsafe(const std::string& text) { post_progress(post_box, this, text); }
 
-void TamselApp::update_scan_progress(const QString&) {}
+void TamselApp::scan_folder() {
+    const QString folder_text = folder->text().trimmed();
+    // Used as typed: no tilde or variable expansion; relative to the working directory.
+    const std::filesystem::path dir(QFile::encodeName(folder_text).toStdString());
+    std::error_code ec;
+    if (folder_text.isEmpty() || !std::filesystem::exists(dir, ec)) {
+        dialogs.error(QStringLiteral("Folder required"), QStringLiteral("Please choose a valid folder first."));
+        return;
+    }
+
+    cancel_scan_requested->store(false);
+    scan_start_time = wall_clock_seconds();
+    results.clear();
+    group_summaries.clear();
+    thumb_cache.clear();
+    preview_cache.clear();
+    current_group = nullptr;
+    current_photo = nullptr;
+    ai_pick_for_group = nullptr;
+    reviewed_groups.clear();
+    current_group_index = -1;
+    set_progress(0);
+    status->setText(QStringLiteral("Scanning folder... RAW files can take longer than JPGs."));
+    feedback_status->setText(QStringLiteral("Scanning... you can cancel if needed"));
+    cancel_button->setEnabled(true);
+    clear_group_review();
+    preview_canvas->clear();
+    preview_img = QPixmap();
+    group_header_label->setText(QStringLiteral("Scanning..."));
+    set_why_text(QStringLiteral("Scanning..."));
+    const std::string profile_label = profile->currentText().toStdString();
+
+    // The worker gets copies of everything it uses and reaches the window only
+    // through the post box, so it may outlive the window; it is detached and
+    // never waited for.
+    try {
+        // Counted from now, so the process never misses a worker that has not started yet.
+        auto scope = std::make_shared<WorkerScope>();
+        std::thread([scope, box = post_box, cancel = cancel_scan_requested, analyze = analyzer, dir,
+                     profile_label, this] { work(box, cancel, analyze, dir, profile_label, this); })
+            .detach();
+    } catch (const std::system_error& e) {
+        dialogs.error(QStringLiteral("Scan failed"), QString::fromUtf8(e.what()));
+        cancel_button->setEnabled(false);
+    }
+}
+
+void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<bool>> cancel,
+                     AnalyzeFn analyze, std::filesystem::path dir, std::string profile_label,
+                     TamselApp* app) {
+    std::vector<analysis::PhotoResult> found;
+    std::exception_ptr failure;
+    try {
+        found = analyze(
+            dir, profile_label, [&](const std::string& text) { post_progress(box, app, text); },
+            [&] { return cancel->load(); });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (!failure && cancel->load()) {
+        box->post([app] {
+            app->status->setText(QStringLiteral("Scan cancelled."));
+            app->feedback_status->setText(QStringLiteral("Scan cancelled."));
+            app->set_progress(0);
+        });
+    } else if (!failure) {
+        try {
+            std::vector<PhotoRef> refs;
+            refs.reserve(found.size());
+            for (auto& r : found) refs.push_back(std::make_shared<const analysis::PhotoResult>(std::move(r)));
+            std::vector<GroupRef> summaries = app::build_group_summaries(refs);
+            box->post([app, refs = std::move(refs), summaries = std::move(summaries)]() mutable {
+                app->results = std::move(refs);
+                app->group_summaries = std::move(summaries);
+                app->populate_main_table();
+            });
+            box->post([app] { app->set_progress(100); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        box->post([app, message = error_text(failure)] {
+            app->dialogs.error(QStringLiteral("Scan failed"), message);
+        });
+    }
+    box->post([app] { app->cancel_button->setEnabled(false); });
+}
+
+void TamselApp::cancel_scan() {
+    cancel_scan_requested->store(true);
+    status->setText(QStringLiteral("Cancelling scan... finishing current file"));
+    feedback_status->setText(QStringLiteral("Cancelling scan..."));
+    cancel_button->setEnabled(false);
+}
+
+namespace {
+// A whole number as text without leading zeros ("007" -> "7").
+QString plain_number(const QString& digits) {
+    qsizetype i = 0;
+    while (i + 1 < digits.size() && digits[i] == QLatin1Char('0')) ++i;
+    return digits.mid(i);
+}
+}  // namespace
+
+void TamselApp::update_scan_progress(const QString& text) {
+    status->setText(text);
+    feedback_status->setText(text);
+    static const QRegularExpression pattern(QStringLiteral("(Reading|Scoring)\\s+([0-9]+)/([0-9]+)"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch()) return;
+
+    const QString stage = m.captured(1);
+    const QString done = plain_number(m.captured(2));
+    const QString total = plain_number(m.captured(3));
+    const double done_n = done.toDouble();
+    const double total_n = total.toDouble();
+    const double fraction = total_n == 0 ? 0.0 : done_n / total_n;
+    const double overall = stage == QLatin1String("Reading") ? fraction * 0.5 : 0.5 + fraction * 0.5;
+    set_progress(overall * 100.0);
+
+    const double elapsed = scan_start_time ? wall_clock_seconds() - *scan_start_time : 0.0;
+    const double remaining = overall > 0 ? std::max(0.0, elapsed / overall - elapsed) : 0.0;
+    status->setText(QStringLiteral("%1 %2/%3  |  Elapsed %4  |  Remaining ~%5")
+                        .arg(stage, done, total, format_seconds(elapsed), format_seconds(remaining)));
+    feedback_status->setText(QStringLiteral("%1: %2/%3").arg(stage, done, total));
+}
 
 QString TamselApp::format_seconds(double seconds) {
     if (std::isnan(seconds) || std::isinf(seconds)) return QStringLiteral("--:--");

@@ -71,6 +71,10 @@ using AnalyzeFn = std::function<std::vector<analysis::PhotoResult>(
     const std::filesystem::path& folder, const std::string& profile,
     const analysis::ProgressCallback& progress, const analysis::CancelCallback& cancel)>;
 
+// A table row id split at its first "::": ("group::", "G001") or
+// ("photo::", path); ("", "") for an id without "::".
+std::pair<std::string, std::string> split_row_id(const std::string& id);
+
 // analyze_folder, as the window runs it.
 AnalyzeFn default_analyzer();
 
@@ -103,6 +107,11 @@ public:
     void update_status_threadsafe(const std::string& text);
     void update_scan_progress(const QString& text);
     static QString format_seconds(double seconds);
+    // The scan worker's body: runs the analysis and posts its outcome. Works
+    // only on its arguments; `app` is used only inside posted calls.
+    static void work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<bool>> cancel,
+                     AnalyzeFn analyze, std::filesystem::path dir, std::string profile_label,
+                     TamselApp* app);
 
     // ---- Results table (results_table.cpp) ---------------------------------
     static std::vector<GroupRef> build_group_summaries(const std::vector<PhotoRef>& results);
