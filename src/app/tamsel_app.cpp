@@ -20,6 +20,7 @@
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,38 @@ public:
         size.setHeight(style::TABLE_ROW_HEIGHT);
         return size;
     }
+};
+
+// A horizontal split pane whose panes share any change of its width in the
+// ratio of their weights (2 to 5 here), also after the user dragged the divider.
+class WeightedSplitter : public QSplitter {
+public:
+    WeightedSplitter(int left_weight, int right_weight)
+        : QSplitter(Qt::Horizontal), left_(left_weight), right_(right_weight) {}
+
+    // The panes' widths before any sharing; applied at the first real size.
+    void set_natural_widths(int left, int right) { natural_ = {left, right}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QList<int> before = sizes();
+        QSplitter::resizeEvent(event);
+        if (!natural_.isEmpty() && event->size().width() > 0) {
+            before = natural_;
+            natural_.clear();
+        }
+        if (before.size() != 2 || before[0] + before[1] <= 0) return;
+        const QList<int> now = sizes();
+        const int delta = (now[0] + now[1]) - (before[0] + before[1]);
+        if (delta == 0) return;
+        const int to_left = static_cast<int>(std::lround(delta * double(left_) / (left_ + right_)));
+        setSizes({before[0] + to_left, before[1] + delta - to_left});
+    }
+
+private:
+    int left_;
+    int right_;
+    QList<int> natural_;
 };
 
 QPushButton* add_button(QBoxLayout* layout, const QString& text) {
@@ -191,7 +224,7 @@ void TamselApp::build_ui() {
     auto* body_box = new QWidget;
     auto* body_layout = new QVBoxLayout(body_box);
     body_layout->setContentsMargins(10, 4, 10, 4);
-    auto* body = new QSplitter(Qt::Horizontal);
+    auto* body = new WeightedSplitter(2, 5);
     body->setChildrenCollapsible(false);
     body_layout->addWidget(body);
 
@@ -270,7 +303,6 @@ void TamselApp::build_ui() {
     group_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     group_canvas->setFocusPolicy(Qt::NoFocus);
     group_canvas->setMinimumHeight(120);
-    group_canvas->resize(group_canvas->width(), 420);
     group_inner = new QWidget;
     group_grid = new QGridLayout(group_inner);
     group_grid->setContentsMargins(0, 0, 0, 0);
@@ -282,8 +314,10 @@ void TamselApp::build_ui() {
 
     body->addWidget(table_frame);
     body->addWidget(right);
-    body->setStretchFactor(0, 2);
-    body->setStretchFactor(1, 5);
+    // Both panes start from their natural widths (the table's: its group
+    // columns); the splitter then shares the rest of the width 2 to 5.
+    const int table_natural = 58 + 105 + 44 + 145 + 70 + tree_scroll->sizeHint().width() + 2 * tree->frameWidth();
+    body->set_natural_widths(table_natural, right->sizeHint().width());
     outer->addWidget(body_box, 1);
 
     // ---- Bottom strip ----

@@ -19,7 +19,10 @@ std::optional<RgbImage> safe_read_image(const std::filesystem::path& path,
 // auto-brightening, never rotated), then reduces to the cap.
 std::optional<RgbImage> read_raw_preview(const std::filesystem::path& path,
                                          int max_side = DEFAULT_MAX_SIDE);
-// JPEG, PNG, TIFF, WebP, BMP recognised by content; EXIF orientation applied.
+// JPEG, PNG, TIFF, WebP, BMP (and GIF, HEIF, JPEG XL) recognised by content,
+// whatever the name says; documents and drawings are refused. First page of a
+// multi-page file; EXIF orientation applied at full size before the
+// reduction; damaged or truncated data gives no frame.
 std::optional<RgbImage> read_standard_image(const std::filesystem::path& path,
                                             int max_side = DEFAULT_MAX_SIDE);
 

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QSplitter>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -218,5 +219,22 @@ TEST_F(Window, ProfileChoiceAloneChangesNothingVisible) {
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
+TEST_F(Window, SplitPaneSharesExtraWidthTwoToFive) {
+    root->show();
+    root->resize(1300, 800);
+    QApplication::processEvents();
+    auto* body = root->findChild<QSplitter*>();
+    ASSERT_NE(body, nullptr);
+    body->setSizes({400, 860});  // the user drags the divider
+    QApplication::processEvents();
+    const QList<int> before = body->sizes();
+    root->resize(1650, 800);
+    QApplication::processEvents();
+    const QList<int> after = body->sizes();
+    const int left = after[0] - before[0];
+    const int right = after[1] - before[1];
+    EXPECT_EQ(left + right, 350);
+    EXPECT_NEAR(left, 100, 1);
+}
 }  // namespace
 }  // namespace cull::test

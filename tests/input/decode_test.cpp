@@ -368,7 +368,11 @@ TEST(ReadStandardImage, DecodesConcurrentlyWithSameResults) {
     test::write_image_oriented(files[2], gradient(800, 400), 6, "[Q=85]");
     test::write_cfa_dng(files[3], 200, 120, [](int x, int y) { return std::uint16_t(x * 300 + y * 100); });
     std::vector<RgbImage> expected;
-    for (const fs::path& f : files) expected.push_back(*safe_read_image(f, 300));
+    for (const fs::path& f : files) {
+        auto frame = safe_read_image(f, 300);
+        ASSERT_TRUE(frame.has_value()) << f;
+        expected.push_back(std::move(*frame));
+    }
 
     constexpr int threads = 6;
     std::vector<int> mismatches(threads, 0);
