@@ -25,6 +25,10 @@ constexpr std::array VERBS = {
     Verb{"list", "list FOLDER",
          "print the photos below FOLDER, one path per line, in the order a scan reads them",
          run_list},
+    Verb{"analyze", "analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N]",
+         "analyse the photos below FOLDER, print the category counts and groups, and write the "
+         "CSV report with --report (N worker threads, 0 for all cores)",
+         run_analyze},
 };
 
 void print_usage(std::ostream& out) {

@@ -22,4 +22,10 @@ using VerbFunction = int (*)(std::span<const std::string> args, std::ostream& ou
 // `list FOLDER`: the photos below FOLDER, one path per line, in discovery order.
 int run_list(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
+// `analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N]`: analyses
+// the folder, shows progress on `err`, prints the category counts and the
+// number of groups, and writes the CSV report when asked. Ctrl-C stops it
+// (status 130, nothing written).
+int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
 }  // namespace cull::cli

@@ -1,0 +1,79 @@
+#include "cli/progress_display.h"
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+
+namespace cull::cli {
+
+namespace {
+constexpr double READING_SHARE = 0.98;
+constexpr int BAR_WIDTH = 30;
+}  // namespace
+
+double analysis_fraction(const std::string& text) {
+    static const std::regex form(R"(^(Reading|Scoring) (\d+)/(\d+): )");
+    std::smatch m;
+    if (!std::regex_search(text, m, form)) return -1;
+    const double i = std::stod(m[2].str());
+    const double n = std::stod(m[3].str());
+    if (n <= 0 || i < 1) return -1;
+    const double within = (i - 1) / n;
+    return m[1] == "Reading" ? READING_SHARE * within
+                             : READING_SHARE + (1 - READING_SHARE) * within;
+}
+
+std::string format_duration(double seconds) {
+    const long total = std::lround(std::max(0.0, seconds));
+    const long h = total / 3600, m = (total / 60) % 60, s = total % 60;
+    char buf[32];
+    if (h > 0)
+        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", h, m, s);
+    else
+        std::snprintf(buf, sizeof buf, "%ld:%02ld", m, s);
+    return buf;
+}
+
+ProgressDisplay::ProgressDisplay(std::ostream& out, bool terminal)
+    : out_(out), terminal_(terminal), start_(Clock::now()) {}
+
+double ProgressDisplay::elapsed_seconds() const {
+    return std::chrono::duration<double>(Clock::now() - start_).count();
+}
+
+void ProgressDisplay::update(const std::string& text) {
+    if (!terminal_) {
+        out_ << text << '\n';
+        return;
+    }
+    // Redrawing more than ~20 times a second only costs time.
+    const auto now = Clock::now();
+    if (line_open_ && now - last_draw_ < std::chrono::milliseconds(50)) return;
+    last_draw_ = now;
+
+    const double fraction = analysis_fraction(text);
+    const double elapsed = elapsed_seconds();
+    std::string line = "\r";
+    if (fraction >= 0) {
+        const int filled = static_cast<int>(fraction * BAR_WIDTH);
+        line += "[" + std::string(filled, '#') + std::string(BAR_WIDTH - filled, '.') + "] ";
+        char pct[8];
+        std::snprintf(pct, sizeof pct, "%3d%% ", static_cast<int>(fraction * 100));
+        line += pct;
+    }
+    line += text + "  elapsed " + format_duration(elapsed);
+    if (fraction > 0.01) line += "  remaining " + format_duration(elapsed * (1 - fraction) / fraction);
+    // Blank out what is left of a longer earlier line.
+    const std::size_t width = line.size() - 1;
+    if (width < drawn_width_) line += std::string(drawn_width_ - width, ' ');
+    drawn_width_ = width;
+    out_ << line << std::flush;
+    line_open_ = true;
+}
+
+void ProgressDisplay::finish() {
+    if (line_open_) out_ << '\n' << std::flush;
+    line_open_ = false;
+}
+
+}  // namespace cull::cli

@@ -1,0 +1,206 @@
+// `brevant-cull analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N]`
+//
+// Analyses a folder as the window's scan does, shows progress on standard
+// error, prints the category counts and the number of groups, and writes the
+// CSV report on request. Ctrl-C stops the analysis at its next check.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/analyze_folder.h"
+#include "analysis/vocabulary.h"
+#include "cli/progress_display.h"
+#include "cli/verbs.h"
+#include "export/report.h"
+
+namespace cull::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+extern "C" void on_interrupt(int) { g_interrupted.store(true); }
+
+// Ctrl-C asks the analysis to stop; a second Ctrl-C ends the process at once
+// (the handler resets itself).
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        g_interrupted.store(false);
+        struct sigaction sa {};
+        sa.sa_handler = on_interrupt;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        installed_ = sigaction(SIGINT, &sa, &previous_) == 0;
+    }
+    ~InterruptGuard() {
+        if (installed_) sigaction(SIGINT, &previous_, nullptr);
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    struct sigaction previous_ {};
+    bool installed_ = false;
+};
+
+struct AnalyzeArgs {
+    fs::path folder;
+    std::string profile{analysis::DEFAULT_PROFILE};
+    std::optional<fs::path> report;
+    int jobs = 0;
+};
+
+std::string profile_list() {
+    std::string text;
+    for (std::string_view p : analysis::PROFILES) text += "  " + std::string(p) + "\n";
+    return text;
+}
+
+// Parses the verb's arguments; on a mistake writes what is wrong to `err`
+// and returns no value.
+std::optional<AnalyzeArgs> parse_args(std::span<const std::string> args, std::ostream& err) {
+    AnalyzeArgs a;
+    bool have_folder = false;
+    bool options_done = false;  // after "--" every argument is the folder
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size()) {
+                err << "brevant-cull analyze: " << arg << " needs a value\n";
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        if (!options_done && arg == "--") {
+            options_done = true;
+        } else if (!options_done && arg == "--profile") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            a.profile = *v;
+        } else if (!options_done && arg == "--report") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            a.report = fs::path(*v);
+        } else if (!options_done && arg == "--jobs") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            std::size_t used = 0;
+            int jobs = -1;
+            try {
+                jobs = std::stoi(*v, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used != v->size() || jobs < 0 || jobs > 1024) {
+                err << "brevant-cull analyze: --jobs needs a whole number from 0 (all cores) to "
+                       "1024, not '"
+                    << *v << "'\n";
+                return std::nullopt;
+            }
+            a.jobs = jobs;
+        } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+            err << "brevant-cull analyze: unknown option '" << arg << "'\n";
+            return std::nullopt;
+        } else if (!have_folder) {
+            a.folder = arg;
+            have_folder = true;
+        } else {
+            err << "brevant-cull analyze: expected one FOLDER, got another: '" << arg << "'\n";
+            return std::nullopt;
+        }
+    }
+    if (!have_folder) {
+        err << "brevant-cull analyze: no FOLDER given\n";
+        return std::nullopt;
+    }
+    bool known = false;
+    for (std::string_view p : analysis::PROFILES) known = known || p == a.profile;
+    if (!known) {
+        err << "brevant-cull analyze: unknown profile '" << a.profile << "'; the profiles are:\n"
+            << profile_list();
+        return std::nullopt;
+    }
+    return a;
+}
+
+void print_summary(const std::vector<analysis::PhotoResult>& results, std::ostream& out) {
+    std::map<std::string, int> counts;
+    std::set<std::string> groups;
+    for (const auto& r : results) {
+        ++counts[r.category];
+        if (!r.group_id.empty()) groups.insert(r.group_id);
+    }
+    out << "Photos: " << results.size() << "\n";
+    for (const auto& [label, rank] : analysis::CATEGORY_ORDER) {
+        (void)rank;
+        const auto it = counts.find(std::string(label));
+        out << label << ": " << (it == counts.end() ? 0 : it->second) << "\n";
+    }
+    out << "Groups: " << groups.size() << "\n";
+}
+
+}  // namespace
+
+int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const std::optional<AnalyzeArgs> a = parse_args(args, err);
+    if (!a) return USAGE_ERROR;
+    std::error_code ec;
+    if (!fs::is_directory(a->folder, ec)) {
+        err << "brevant-cull analyze: not a folder: " << a->folder.string() << "\n";
+        return 1;
+    }
+
+    InterruptGuard interrupt;
+    // Redraw one line only when the errors go to a terminal.
+    const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+    ProgressDisplay display(err, terminal);
+    std::vector<analysis::PhotoResult> results;
+    try {
+        results = analysis::analyze_folder(
+            a->folder, a->profile, [&](const std::string& text) { display.update(text); },
+            [] { return g_interrupted.load(); }, analysis::AnalyzeOptions{a->jobs});
+    } catch (const std::exception& e) {
+        display.finish();
+        err << "brevant-cull analyze: analysis failed: " << e.what() << "\n";
+        return 1;
+    }
+    display.finish();
+    if (g_interrupted.load() && results.empty()) {
+        err << "brevant-cull analyze: cancelled; nothing was written\n";
+        return 130;
+    }
+
+    print_summary(results, out);
+    out << "Elapsed: " << format_duration(display.elapsed_seconds()) << "\n";
+    if (a->report) {
+        try {
+            exporting::write_report(*a->report, results);
+        } catch (const std::exception& e) {
+            err << "brevant-cull analyze: " << e.what() << "\n";
+            return 1;
+        }
+        out << "Report: " << a->report->string() << "\n";
+    }
+    out.flush();
+    if (!out) {
+        err << "brevant-cull analyze: could not write the summary\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace cull::cli

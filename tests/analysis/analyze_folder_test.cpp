@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analysis/analyze_folder.h"
+#include "analysis/vocabulary.h"
+#include "support/fixtures.h"
+
+namespace cull::analysis {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A textured scene: `scene` picks the pattern, `gain` scales the brightness
+// (a bracket), `seed` adds faint sensor noise (frames of one burst).
+input::RgbImage scene_frame(int scene, double gain = 1.0, unsigned seed = 0, int w = 240,
+                            int h = 160) {
+    std::uint32_t state = 2166136261u ^ seed;
+    return test::make_rgb(w, h, [&](int x, int y) {
+        const double fx = 0.03 + 0.017 * scene, fy = 0.05 + 0.011 * scene;
+        double v = 110 + 60 * std::sin(x * fx + scene) * std::cos(y * fy - scene) +
+                   40 * std::sin((x + 2 * y) * 0.013 * (scene + 1));
+        state = state * 1664525u + 1013904223u;
+        if (seed != 0) v += static_cast<int>(state >> 29) - 3;  // -3 .. +4
+        v = std::clamp(v * gain, 0.0, 255.0);
+        const auto g = static_cast<std::uint8_t>(v);
+        return std::array<std::uint8_t, 3>{g, static_cast<std::uint8_t>(g * 0.9),
+                                           static_cast<std::uint8_t>(g * 0.8)};
+    });
+}
+
+void write_scene(const fs::path& path, int scene, double gain = 1.0, unsigned seed = 0) {
+    test::write_image(path, scene_frame(scene, gain, seed), "[Q=92]");
+}
+
+// Callbacks that log both progress texts and cancel polls, in call order.
+struct Recorder {
+    std::vector<std::string> log;
+    std::string stop_after;  // answer true to every poll once this text was sent
+    bool stopping = false;
+
+    ProgressCallback progress() {
+        return [this](const std::string& text) {
+            log.push_back(text);
+            if (text == stop_after) stopping = true;
+        };
+    }
+    CancelCallback cancel() {
+        return [this] {
+            log.push_back("poll");
+            return stopping;
+        };
+    }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const auto& e : log)
+            if (e != "poll") out.push_back(e);
+        return out;
+    }
+};
+
+TEST(AnalyzeFolder, EmptyFolderSendsNothing) {
+    test::TempDir dir;
+    test::write_bytes(dir / "notes.txt", "not a photo");
+    Recorder rec;
+    EXPECT_TRUE(analyze_folder(dir.path(), "Auto Detect", rec.progress(), rec.cancel()).empty());
+    EXPECT_TRUE(rec.log.empty());
+}
+
+TEST(AnalyzeFolder, UndecodablePhotoBetweenTwoSimilarFrames) {
+    test::TempDir dir;
+    write_scene(dir / "a.jpg", 1);
+    test::write_bytes(dir / "b.nef", "this is no raw file");
+    write_scene(dir / "c.jpg", 1);
+
+    for (int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        Recorder rec;
+        const auto results =
+            analyze_folder(dir.path(), "Auto Detect", rec.progress(), rec.cancel(), {jobs});
+        const std::vector<std::string> expected_log = {
+            "poll", "Reading 1/3: a.jpg", "poll", "Reading 2/3: b.nef", "poll", "Reading 3/3: c.jpg",
+            "poll", "Scoring 1/3: a.jpg", "poll", "Scoring 2/3: b.nef", "poll", "Scoring 3/3: c.jpg",
+        };
+        EXPECT_EQ(rec.log, expected_log);  // no poll after the last scoring step
+
+        ASSERT_EQ(results.size(), 3u);
+        EXPECT_EQ(results[0].file_name, "a.jpg");
+        EXPECT_EQ(results[0].file_path, (dir / "a.jpg").string());
+        EXPECT_EQ(results[2].file_name, "c.jpg");
+        const PhotoResult& b = results[1];
+        EXPECT_EQ(b.file_name, "b.nef");
+        EXPECT_EQ(b.extension, ".nef");
+        EXPECT_EQ(b.category, "Review");
+        EXPECT_EQ(b.recommendation, "Review manually");
+        EXPECT_EQ(b.why_selected, "Preview could not be decoded. Manual review required.");
+        EXPECT_EQ(b.reason, "RAW support requires LibRaw or this file could not be decoded");
+        EXPECT_EQ(b.confidence, "Very Low");
+        EXPECT_EQ(b.width, 0);
+        for (const Score* s : {&b.sharpness, &b.exposure_score, &b.contrast_score, &b.noise_score,
+                               &b.overall_score})
+            EXPECT_EQ(s->text(), "0");
+        // Identical frames, but the undecodable photo separates them.
+        for (const auto& r : results) EXPECT_EQ(r.group_id, "") << r.file_name;
+        EXPECT_EQ(results[0].width, 240);
+        EXPECT_EQ(results[0].height, 160);
+        EXPECT_TRUE(results[0].overall_score.is_measured());
+        EXPECT_FALSE(results[0].category.empty());
+        EXPECT_FALSE(results[0].confidence.empty());
+    }
+}
+
+TEST(AnalyzeFolder, WithoutCallbacksRunsToTheEnd) {
+    test::TempDir dir;
+    write_scene(dir / "one.JPG", 2);
+    const auto results = analyze_folder(dir.path(), "Landscape");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].extension, ".jpg");
+    EXPECT_EQ(results[0].file_name, "one.JPG");
+}
+
+class AnalyzeFolderCancel : public ::testing::TestWithParam<int> {};
+
+TEST_P(AnalyzeFolderCancel, StopsAtTheNextPollOfEitherPass) {
+    test::TempDir dir;
+    for (int i = 1; i <= 10; ++i) write_scene(dir / ("f" + std::to_string(i) + ".png"), i);
+    const int jobs = GetParam();
+
+    struct Case { std::string stop_after; std::string last_text; std::size_t count; };
+    const Case cases[] = {
+        {"<before start>", "", 0},
+        {"Reading 3/10: f3.png", "Reading 3/10: f3.png", 3},
+        {"Scoring 3/10: f3.png", "Scoring 3/10: f3.png", 13},
+        // A stop once the last file has begun is too late: the result stands.
+        {"Scoring 10/10: f10.png", "Scoring 10/10: f10.png", 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stop_after);
+        Recorder rec;
+        rec.stop_after = c.stop_after;
+        rec.stopping = c.stop_after == "<before start>";
+        const auto results =
+            analyze_folder(dir.path(), "Auto Detect", rec.progress(), rec.cancel(), {jobs});
+        const auto texts = rec.texts();
+        ASSERT_EQ(texts.size(), c.count);
+        if (c.count > 0) {
+            EXPECT_EQ(texts.back(), c.last_text);
+        }
+        if (c.count > 10) {
+            EXPECT_EQ(texts[9], "Reading 10/10: f10.png");
+        }
+        if (c.count == 20) {
+            EXPECT_EQ(results.size(), 10u);
+        } else {
+            EXPECT_TRUE(results.empty());
+            EXPECT_EQ(rec.log.back(), "poll");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, AnalyzeFolderCancel, ::testing::Values(1, 4));
+
+TEST(AnalyzeFolder, CallbackExceptionReachesTheCaller) {
+    test::TempDir dir;
+    for (int i = 1; i <= 6; ++i) write_scene(dir / ("f" + std::to_string(i) + ".png"), i);
+    auto throwing = [](const std::string& text) {
+        if (text.rfind("Reading 4/", 0) == 0) throw std::runtime_error("display went away");
+    };
+    EXPECT_THROW(analyze_folder(dir.path(), "Auto Detect", throwing, {}, {4}), std::runtime_error);
+}
+
+// A small shoot: a burst, a bracket, a corrupt file splitting two similar
+// frames, and singles, spread over two folders.
+TEST(AnalyzeFolder, GeneratedShootGroupsAndIsTheSameOnAnyJobCount) {
+    test::TempDir dir;
+    const fs::path day1 = dir / "day1", day2 = dir / "day2";
+    for (unsigned k = 1; k <= 4; ++k) write_scene(day1 / ("burst_" + std::to_string(k) + ".jpg"), 3, 1.0, k);
+    write_scene(day1 / "single_1.jpg", 7);
+    write_scene(day1 / "split_1.jpg", 5, 1.0, 11);
+    test::write_bytes(day1 / "split_2.jpg", "\xFF\xD8\xFF\xE0 truncated");
+    write_scene(day1 / "split_3.jpg", 5, 1.0, 12);
+    write_scene(day2 / "bracket_1.jpg", 9, 0.45);
+    write_scene(day2 / "bracket_2.jpg", 9, 1.0);
+    write_scene(day2 / "bracket_3.jpg", 9, 1.6);
+    write_scene(day2 / "single_2.jpg", 4);
+
+    const auto serial = analyze_folder(dir.path(), "Auto Detect", {}, {}, {1});
+    std::map<std::string, const PhotoResult*> by_name;
+    for (const auto& r : serial) by_name[r.file_name] = &r;
+    ASSERT_EQ(serial.size(), 12u);
+    EXPECT_EQ(serial.front().file_name, "burst_1.jpg");
+    EXPECT_EQ(serial.back().file_name, "single_2.jpg");
+
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(by_name["burst_" + std::to_string(k) + ".jpg"]->group_id, "G001");
+    EXPECT_EQ(by_name["single_1.jpg"]->group_id, "");
+    EXPECT_EQ(by_name["split_1.jpg"]->group_id, "");
+    EXPECT_EQ(by_name["split_2.jpg"]->recommendation, "Review manually");
+    EXPECT_EQ(by_name["split_3.jpg"]->group_id, "");
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(by_name["bracket_" + std::to_string(k) + ".jpg"]->group_id, "G002");
+    // Brightness changes the measured detail: a sharpness spread over 12
+    // in a group of three makes the bracket a stack under "Auto Detect".
+    int best_stack = 0;
+    for (int k = 1; k <= 3; ++k)
+        best_stack += by_name["bracket_" + std::to_string(k) + ".jpg"]->recommendation == "Best stack frame";
+    EXPECT_EQ(best_stack, 1);
+    int best_burst = 0;
+    for (int k = 1; k <= 4; ++k) {
+        const auto& rec = by_name["burst_" + std::to_string(k) + ".jpg"]->recommendation;
+        best_burst += rec == "Best of burst" || rec == "Best of weak burst";
+    }
+    EXPECT_EQ(best_burst, 1);
+
+    const auto parallel = analyze_folder(dir.path(), "Auto Detect", {}, {}, {0});
+    ASSERT_EQ(parallel.size(), serial.size());
+    for (std::size_t i = 0; i < serial.size(); ++i) {
+        SCOPED_TRACE(serial[i].file_name);
+        EXPECT_EQ(parallel[i].file_path, serial[i].file_path);
+        EXPECT_EQ(parallel[i].overall_score, serial[i].overall_score);
+        EXPECT_EQ(parallel[i].sharpness, serial[i].sharpness);
+        EXPECT_EQ(parallel[i].group_id, serial[i].group_id);
+        EXPECT_EQ(parallel[i].recommendation, serial[i].recommendation);
+        EXPECT_EQ(parallel[i].reason, serial[i].reason);
+    }
+}
+
+}  // namespace
+}  // namespace cull::analysis

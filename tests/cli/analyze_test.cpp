@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "analysis/analyze_folder.h"
+#include "analysis/vocabulary.h"
+#include "export/report.h"
+#include "run_tool.h"
+#include "support/fixtures.h"
+
+namespace cull::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+input::RgbImage textured(int scene, int w = 300, int h = 200) {
+    return make_rgb(w, h, [scene](int x, int y) {
+        const double v = 120 + 70 * std::sin(x * (0.04 + 0.02 * scene)) * std::cos(y * 0.05 + scene) +
+                         30 * std::sin((x + y) * 0.3);
+        const auto g = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+        return std::array<std::uint8_t, 3>{g, g, static_cast<std::uint8_t>(255 - g)};
+    });
+}
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(AnalyzeVerb, PrintsCountsAndWritesTheSameReportAsTheEngine) {
+    TempDir dir;
+    write_image(dir / "shoot/a1.jpg", textured(1));
+    write_image(dir / "shoot/a2.jpg", textured(1));
+    write_bytes(dir / "shoot/broken.jpg", "not a jpeg");
+    write_image(dir / "shoot/b.png", textured(4));
+    const fs::path report = dir / "out/report, one.csv";
+    fs::create_directories(report.parent_path());
+
+    const ToolRun run = run_tool({"analyze", (dir / "shoot").string(), "--profile", "Landscape",
+                                  "--report", report.string(), "--jobs", "2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Standard error is not a terminal here: one plain line per text.
+    EXPECT_NE(run.err.find("Reading 1/4: a1.jpg\nReading 2/4: a2.jpg\nReading 3/4: b.png\n"
+                           "Reading 4/4: broken.jpg\nScoring 1/4: a1.jpg\n"),
+              std::string::npos)
+        << run.err;
+
+    const auto results = analysis::analyze_folder(dir / "shoot", "Landscape");
+    std::map<std::string, int> counts;
+    for (const auto& r : results) ++counts[r.category];
+    std::string expected = "Photos: 4\n";
+    for (const auto& [label, rank] : analysis::CATEGORY_ORDER)
+        expected += std::string(label) + ": " + std::to_string(counts[std::string(label)]) + "\n";
+    expected += "Groups: 1\n";
+    EXPECT_EQ(run.out.substr(0, expected.size()), expected);
+    EXPECT_NE(run.out.find("Report: " + report.string() + "\n"), std::string::npos);
+    EXPECT_EQ(read_all(report), exporting::report_text(results));
+}
+
+TEST(AnalyzeVerb, RejectsBadArguments) {
+    TempDir dir;
+    struct Case { std::vector<std::string> args; int status; std::string err_part; };
+    const std::string folder = dir.path().string();
+    const Case cases[] = {
+        {{"analyze"}, 2, "no FOLDER"},
+        {{"analyze", folder, "--profile", "Portrait"}, 2, "Velmor - Landscape / Astro\n"},
+        {{"analyze", folder, "--profile"}, 2, "--profile needs a value"},
+        {{"analyze", folder, "--jobs", "-1"}, 2, "--jobs"},
+        {{"analyze", folder, "--jobs", "2x"}, 2, "--jobs"},
+        {{"analyze", folder, "--fast"}, 2, "unknown option '--fast'"},
+        {{"analyze", folder, folder}, 2, "expected one FOLDER"},
+        {{"analyze", (dir / "missing").string()}, 1, "not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err_part);
+        const ToolRun run = run_tool(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.err_part), std::string::npos) << run.err;
+    }
+    // The profile error lists all seven labels.
+    const ToolRun run = run_tool({"analyze", folder, "--profile", "auto detect"});
+    for (std::string_view p : analysis::PROFILES)
+        EXPECT_NE(run.err.find("  " + std::string(p) + "\n"), std::string::npos) << p;
+}
+
+TEST(AnalyzeVerb, EmptyFolderGivesZeroCounts) {
+    TempDir dir;
+    const ToolRun run = run_tool({"analyze", dir.path().string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(0, 9), "Photos: 0");
+    EXPECT_NE(run.out.find("Groups: 0\n"), std::string::npos);
+    EXPECT_EQ(run.err, "");
+}
+
+// Ctrl-C while the photos are read: the tool stops, says so, and writes no
+// report.
+TEST(AnalyzeVerb, InterruptCancelsWithoutReport) {
+    TempDir dir;
+    for (int i = 0; i < 30; ++i)
+        write_image(dir / ("shoot/f" + std::to_string(i) + ".jpg"), textured(i, 900, 600));
+    const fs::path report = dir / "report.csv";
+
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(pipe_fds[1], STDERR_FILENO);
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+        const std::string shoot = (dir / "shoot").string(), out = report.string();
+        ::execl(BREVANT_CULL_PATH, BREVANT_CULL_PATH, "analyze", shoot.c_str(), "--jobs", "1",
+                "--report", out.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipe_fds[1]);
+    std::string err;
+    char buf[256];
+    bool sent = false;
+    for (ssize_t got; (got = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) {
+        err.append(buf, static_cast<std::size_t>(got));
+        if (!sent && err.find("Reading 2/30") != std::string::npos) {
+            ::kill(pid, SIGINT);
+            sent = true;
+        }
+    }
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(sent) << err;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_NE(err.find("cancelled"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Scoring"), std::string::npos);
+    EXPECT_FALSE(fs::exists(report));
+}
+
+}  // namespace
+}  // namespace cull::test
