@@ -29,6 +29,10 @@ constexpr std::array VERBS = {
          "analyse the photos below FOLDER, print the category counts and groups, and write the "
          "CSV report with --report (N worker threads, 0 for all cores)",
          run_analyze},
+    Verb{"export", "export FOLDER [--profile LABEL] [--output DIR]",
+         "analyse the photos below FOLDER, copy them into the sorted output folder "
+         "(FOLDER/_TamselAI_Output unless DIR is given) and print where the report is",
+         run_export},
 };
 
 void print_usage(std::ostream& out) {

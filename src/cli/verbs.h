@@ -28,4 +28,9 @@ int run_list(std::span<const std::string> args, std::ostream& out, std::ostream&
 // (status 130, nothing written).
 int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
+// `export FOLDER [--profile LABEL] [--output DIR]`: analyses the folder like
+// `analyze`, copies every photo into the sorted output folder
+// (FOLDER/_TamselAI_Output unless DIR is given) and prints where the report is.
+int run_export(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
 }  // namespace cull::cli

@@ -1,0 +1,120 @@
+// `brevant-cull export FOLDER [--profile LABEL] [--output DIR]`
+//
+// Analyses a folder as the window's scan does, then copies every photo into
+// the sorted output folder ("_TamselAI_Output" inside FOLDER unless DIR is
+// given) and writes the report there, as the window's copy command does.
+// Progress goes to standard error; where the report is goes to standard
+// output.
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "analysis/analyze_folder.h"
+#include "analysis/vocabulary.h"
+#include "cli/progress_display.h"
+#include "cli/verbs.h"
+#include "export/copy_recommended.h"
+#include "input/discovery.h"
+
+namespace cull::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ExportArgs {
+    fs::path folder;
+    std::string profile{analysis::DEFAULT_PROFILE};
+    std::optional<fs::path> output;
+};
+
+// The verb's arguments, or no value after saying what is wrong on `err`.
+std::optional<ExportArgs> parse_args(std::span<const std::string> args, std::ostream& err) {
+    ExportArgs a;
+    bool have_folder = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--profile" || arg == "--output") {
+            if (i + 1 >= args.size()) {
+                err << "brevant-cull export: " << arg << " needs a value\n";
+                return std::nullopt;
+            }
+            if (arg == "--profile")
+                a.profile = args[++i];
+            else
+                a.output = fs::path(args[++i]);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            err << "brevant-cull export: unknown option " << arg << "\n";
+            return std::nullopt;
+        } else if (!have_folder) {
+            a.folder = arg;
+            have_folder = true;
+        } else {
+            err << "brevant-cull export: more than one folder given\n";
+            return std::nullopt;
+        }
+    }
+    if (!have_folder) {
+        err << "brevant-cull export: no folder given\n";
+        return std::nullopt;
+    }
+    bool known = false;
+    for (std::string_view p : analysis::PROFILES) known = known || p == a.profile;
+    if (!known) {
+        err << "brevant-cull export: unknown profile \"" << a.profile << "\"; use one of:";
+        for (std::string_view p : analysis::PROFILES) err << " \"" << p << "\"";
+        err << "\n";
+        return std::nullopt;
+    }
+    return a;
+}
+
+}  // namespace
+
+int run_export(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const std::optional<ExportArgs> a = parse_args(args, err);
+    if (!a) return USAGE_ERROR;
+    std::error_code ec;
+    if (!fs::is_directory(a->folder, ec)) {
+        err << "brevant-cull export: not a folder: " << a->folder.string() << "\n";
+        return 1;
+    }
+    const fs::path root =
+        a->output ? *a->output : a->folder / std::string(input::OUTPUT_FOLDER_NAME);
+
+    std::vector<analysis::PhotoResult> results;
+    {
+        ProgressDisplay display(err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
+        try {
+            results = analysis::analyze_folder(
+                a->folder, a->profile, [&](const std::string& text) { display.update(text); });
+        } catch (const std::exception& e) {
+            display.finish();
+            err << "brevant-cull export: analysis failed: " << e.what() << "\n";
+            return 1;
+        }
+        display.finish();
+    }
+    if (results.empty()) {
+        err << "brevant-cull export: no photos found below " << a->folder.string()
+            << "; nothing copied\n";
+        return 1;
+    }
+
+    err << "Copying " << results.size() << " photos into " << root.string() << "\n";
+    fs::path report;
+    try {
+        report = exporting::copy_recommended(results, root);
+    } catch (const std::exception& e) {
+        err << "brevant-cull export: copy failed: " << e.what() << "\n";
+        return 1;
+    }
+    out << "Photos: " << results.size() << "\n"
+        << "Output: " << root.string() << "\n"
+        << "Report: " << report.string() << "\n";
+    out.flush();
+    return out ? 0 : 1;
+}
+
+}  // namespace cull::cli
