@@ -1,8 +1,101 @@
-// Copy command: exports the last scan's photos on a worker thread.
+// Copy command: exports the last scan's photos into the output folder on a
+// worker thread, animating the progress bar until the worker's last post.
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
 #include "app/tamsel_app.h"
+#include "export/copy_recommended.h"
 
 namespace cull::app {
+namespace {
 
-void TamselApp::copy_files() {}
+QString path_text(std::filesystem::path path) {
+    return QString::fromStdString(path.make_preferred().string());
+}
+
+constexpr int ANIMATION_STEP_MS = 12;
+constexpr const char* OUTPUT_FOLDER_NAME = "_TamselAI_Output";
+
+}  // namespace
+
+// Its last post always ends the animation, whatever happened before.
+void TamselApp::work(std::vector<PhotoRef> snapshot, std::filesystem::path output,
+                     std::shared_ptr<PostBox> box, TamselApp* app) {
+    WorkerScope scope;
+    try {
+        std::vector<analysis::PhotoResult> records;
+        records.reserve(snapshot.size());
+        for (const PhotoRef& photo : snapshot)
+            if (photo) records.push_back(*photo);
+        const std::filesystem::path report = exporting::copy_recommended(records, output);
+        const QString report_text = path_text(report);
+        const QString output_text = path_text(output);
+        box->post([app, report_text] {
+            app->dialogs.info(QStringLiteral("Done"),
+                              QStringLiteral("Files copied successfully.\n\nReport created:\n") +
+                                  report_text);
+        });
+        box->post([app, output_text] {
+            app->status->setText(QStringLiteral("Done. Output folder: ") + output_text);
+        });
+    } catch (const std::exception& error) {
+        const QString message = QString::fromStdString(error.what());
+        box->post([app, message] { app->dialogs.error(QStringLiteral("Copy failed"), message); });
+    } catch (...) {
+        box->post([app] {
+            app->dialogs.error(QStringLiteral("Copy failed"), QStringLiteral("Unknown error"));
+        });
+    }
+    box->post([app] { app->stop_copy_animation(); });
+}
+
+void TamselApp::copy_files() {
+    if (results.empty()) {
+        dialogs.error(QStringLiteral("No results"), QStringLiteral("Scan a folder first."));
+        return;
+    }
+    const std::filesystem::path output =
+        std::filesystem::path(folder->text().trimmed().toStdString()) / OUTPUT_FOLDER_NAME;
+    const bool yes = dialogs.ask_yes_no(
+        QStringLiteral("Copy files?"),
+        QStringLiteral("This will copy files into:\n\n") + path_text(output) +
+            QStringLiteral("\n\nOriginals will not be moved or deleted. Continue?"));
+    if (!yes) return;
+
+    start_copy_animation();
+    status->setText(QStringLiteral("Copying files and creating report..."));
+    std::thread([snapshot = results, output, box = post_box, app = this]() mutable {
+        work(std::move(snapshot), std::move(output), std::move(box), app);
+    }).detach();
+}
+
+void TamselApp::start_copy_animation() {
+    ++copies_running;
+    if (!copy_animation) {
+        copy_animation = new QTimer(gui_context());
+        QObject::connect(copy_animation, &QTimer::timeout, gui_context(), [this] {
+            double next = progress_value() + 1.0;
+            if (next >= 100.0) next -= 100.0;
+            set_progress(next);
+        });
+    }
+    if (!copy_animation->isActive()) copy_animation->start(ANIMATION_STEP_MS);
+}
+
+void TamselApp::stop_copy_animation() {
+    if (copies_running > 0) --copies_running;
+    // Another export still running keeps the bar moving.
+    if (copies_running == 0 && copy_animation) copy_animation->stop();
+}
 
 }  // namespace cull::app

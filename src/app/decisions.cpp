@@ -1,11 +1,120 @@
-// Review decisions and the learning line.
+// Review decisions and the learning line. Each decision is appended to the
+// learning history synchronously on the GUI thread; only a record that was
+// written changes anything on screen.
+#include <chrono>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/review_text.h"
 #include "app/tamsel_app.h"
+#include "history/data_dir.h"
+#include "history/learning_event.h"
+#include "history/learning_store.h"
+#include "history/open_folder.h"
 
 namespace cull::app {
+namespace {
 
-void TamselApp::refresh_learning_status() {}
-void TamselApp::accept_ai_pick() {}
-void TamselApp::use_this_instead(const PhotoRef&) {}
-void TamselApp::open_learning_location() {}
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+const QString TICK = QStringLiteral("\u2713");
+
+// Appends the record; on failure shows the save error and returns false.
+bool record_decision(Dialogs& dialogs, const history::LearningEvent& event) {
+    const history::Outcome outcome = history::append_learning_event(event);
+    if (outcome) return true;
+    dialogs.error(QStringLiteral("Learning Save Failed"),
+                  QStringLiteral("Could not save learning record:\n\n") + qs(outcome.error));
+    return false;
+}
+
+// The total for a confirmation box, read anew after the append.
+QString total_text() {
+    const history::StatsResult result = history::learning_stats();
+    return result.stats ? QString::number(result.stats->total) : QStringLiteral("unavailable");
+}
+
+}  // namespace
+
+history::LearningEvent TamselApp::learning_event(const std::string& action,
+                                                 const analysis::PhotoResult& ai_pick,
+                                                 const analysis::PhotoResult& user_pick) const {
+    return history::make_learning_event(action, ai_pick, user_pick,
+                                        std::chrono::system_clock::now(),
+                                        profile->currentText().toStdString(),
+                                        folder->text().toStdString());
+}
+
+void TamselApp::refresh_learning_status() {
+    const history::StatsResult result = history::learning_stats();
+    if (result.stats) {
+        learning_status->setText(qs(learning_line(result.stats->total, result.stats->accepted,
+                                                  result.stats->changed)));
+    } else {
+        // Saying 0 would claim an empty history; say that it could not be read.
+        learning_status->setText(QStringLiteral("Learning: history could not be read (") +
+                                 qs(result.error) + QStringLiteral(")"));
+    }
+}
+
+void TamselApp::accept_ai_pick() {
+    const PhotoRef pick = ai_pick_for_group ? ai_pick_for_group : current_photo;
+    if (!pick) {
+        dialogs.info(QStringLiteral("No selection"), QStringLiteral("Select a group or photo first."));
+        return;
+    }
+    if (!record_decision(dialogs, learning_event(std::string(history::ACTION_ACCEPT_AI_PICK),
+                                                 *pick, *pick)))
+        return;
+
+    const QString name = qs(pick->file_name);
+    refresh_learning_status();
+    feedback_status->setText(TICK + QStringLiteral(" Recorded: accepted ") + name);
+    status->setText(QStringLiteral("Learning recorded: accepted AI pick ") + name);
+    mark_current_group_reviewed();
+    dialogs.info(QStringLiteral("Learning Recorded"),
+                 QStringLiteral("Accepted AI Pick recorded.\n\nProfile: ") + profile->currentText() +
+                     QStringLiteral("\nGroup: ") + qs(group_or_none(pick->group_id)) +
+                     QStringLiteral("\nAI Pick: ") + name +
+                     QStringLiteral("\n\nTotal decisions: ") + total_text());
+}
+
+void TamselApp::use_this_instead(const PhotoRef& chosen_in) {
+    const PhotoRef chosen = chosen_in ? chosen_in : current_photo;
+    if (!chosen) {
+        dialogs.info(QStringLiteral("No selection"),
+                     QStringLiteral("Select a photo in the grid first, then click Use Selected Instead."));
+        return;
+    }
+    const PhotoRef ai_pick = ai_pick_for_group ? ai_pick_for_group : chosen;
+    if (!record_decision(dialogs, learning_event(std::string(history::ACTION_CHOOSE_THIS_INSTEAD),
+                                                 *ai_pick, *chosen)))
+        return;
+
+    const QString chosen_name = qs(chosen->file_name);
+    const QString ai_name = qs(ai_pick->file_name);
+    refresh_learning_status();
+    feedback_status->setText(TICK + QStringLiteral(" Recorded: preferred ") + chosen_name);
+    status->setText(QStringLiteral("Learning recorded: preferred ") + chosen_name +
+                    QStringLiteral(" over ") + ai_name);
+    mark_current_group_reviewed();
+    dialogs.info(QStringLiteral("Learning Recorded"),
+                 QStringLiteral("Preference recorded.\n\nProfile: ") + profile->currentText() +
+                     QStringLiteral("\nGroup: ") + qs(group_or_none(chosen->group_id)) +
+                     QStringLiteral("\nAI Pick: ") + ai_name + QStringLiteral("\nYour Pick: ") +
+                     chosen_name + QStringLiteral("\n\nTotal decisions: ") + total_text());
+}
+
+void TamselApp::open_learning_location() {
+    const history::PathResult dir = history::app_data_dir();
+    const history::Outcome opened =
+        dir.ok() ? history::open_folder(dir.path) : history::Outcome::failure(dir.error);
+    if (!opened) {
+        dialogs.error(QStringLiteral("Could not open folder"),
+                      qs(history::open_folder_failure_text(dir.path, opened.error)));
+    }
+}
 
 }  // namespace cull::app

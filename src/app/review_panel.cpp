@@ -1,19 +1,227 @@
-// Group review panel: the group or photo on show, the contact-sheet cards,
-// the group counter.
+// Group review panel: which group and photo are on show, the header,
+// feedback, explanation and counter texts, the contact-sheet cards, the
+// reviewed marks, and the timers that render neighbouring groups ahead.
+#include <algorithm>
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/click_label.h"
+#include "app/review_text.h"
+#include "app/styles.h"
 #include "app/tamsel_app.h"
 
 namespace cull::app {
+namespace {
 
-void TamselApp::select_group_by_index(int) {}
-void TamselApp::show_group(const GroupRef&, bool) {}
-void TamselApp::show_photo(const PhotoRef&, bool) {}
-void TamselApp::select_grid_photo(const PhotoRef&) {}
-void TamselApp::rebuild_grid_highlight() {}
-void TamselApp::add_group_item(const PhotoRef&, int, int) {}
-std::pair<int, int> TamselApp::rank_in_current_group(const analysis::PhotoResult&) const { return {1, 1}; }
-QString TamselApp::human_why(const analysis::PhotoResult&) const { return {}; }
-QString TamselApp::card_summary(const analysis::PhotoResult&) const { return {}; }
-void TamselApp::update_group_counter() {}
-void TamselApp::mark_current_group_reviewed() {}
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+bool same_photo(const PhotoRef& a, const PhotoRef& b) {
+    return a && b && a->file_path == b->file_path;
+}
+
+// Delays of the pre-warm timers: the shown group first, then its neighbours.
+constexpr int OWN_GROUP_PREWARM_MS = 50;
+constexpr int NEIGHBOUR_PREWARM_MS = 150;
+
+// Space around a card in its grid cell and inside its frame.
+constexpr int CARD_CELL_SPACE = 6;
+constexpr int CARD_PADDING = 6;
+constexpr int CAPTION_SPACE = 5;
+constexpr int NO_PREVIEW_CHARS = 20;
+
+// The table row whose id is `row_id`; ids are kept as bytes in column 0.
+QTreeWidgetItem* find_group_row(QTreeWidget* tree, const std::string& row_id) {
+    const QByteArray wanted = QByteArray::fromStdString(row_id);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tree->topLevelItem(i);
+        if (item->data(0, Qt::UserRole).toByteArray() == wanted) return item;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void TamselApp::select_group_by_index(int index) {
+    if (group_summaries.empty()) return;
+    const int last = static_cast<int>(group_summaries.size()) - 1;
+    index = std::clamp(index, 0, last);
+    current_group_index = index;
+    const GroupRef group = group_summaries[static_cast<std::size_t>(index)];
+
+    if (QTreeWidgetItem* row = find_group_row(tree, "group::" + group->group)) {
+        // Selecting reports to on_main_select, which opens the same group.
+        tree->clearSelection();
+        tree->setCurrentItem(row);
+        row->setSelected(true);
+        tree->scrollToItem(row);
+    }
+    show_group(group);
+
+    QTimer::singleShot(NEIGHBOUR_PREWARM_MS, gui_context(), [this, index] {
+        const int count = static_cast<int>(group_summaries.size());
+        for (int neighbour : {index + 1, index - 1}) {
+            if (neighbour >= 0 && neighbour < count)
+                prewarm_group_cache(group_summaries[static_cast<std::size_t>(neighbour)]);
+        }
+    });
+}
+
+void TamselApp::show_group(const GroupRef& group_in, bool preserve_selection) {
+    const GroupRef group = group_in;  // the argument may alias a field reassigned below
+    if (!group) return;
+    clear_group_review();
+    current_group = group;
+    ai_pick_for_group = group->items.empty() ? nullptr : group->items.front();
+    const PhotoRef ai_pick = ai_pick_for_group;
+
+    if (preserve_selection && current_photo && ai_pick &&
+        current_photo->group_id == ai_pick->group_id) {
+        show_photo(PhotoRef(current_photo), false);
+    } else if (ai_pick) {
+        show_photo(ai_pick, false);
+    }
+
+    group_header_label->setText(
+        qs(group_header(group->group, group->type, group->items.size(),
+                        ai_pick ? ai_pick->file_name : std::string())));
+    feedback_status->setText(qs(reviewing_text(group->group, group->items.size())));
+
+    group_grid->setContentsMargins(CARD_CELL_SPACE, CARD_CELL_SPACE, CARD_CELL_SPACE,
+                                   CARD_CELL_SPACE);
+    group_grid->setSpacing(2 * CARD_CELL_SPACE);
+    for (std::size_t i = 0; i < group->items.size(); ++i)
+        add_group_item(group->items[i], static_cast<int>(i / 3), static_cast<int>(i % 3));
+    for (int column = 0; column < 3; ++column) group_grid->setColumnStretch(column, 1);
+
+    update_group_counter();
+    QTimer::singleShot(OWN_GROUP_PREWARM_MS, gui_context(),
+                       [this, group] { prewarm_group_cache(group); });
+}
+
+void TamselApp::show_photo(const PhotoRef& r_in, bool update_group) {
+    const PhotoRef r = r_in;
+    if (!r) return;
+    current_photo = r;
+    group_header_label->setText(qs(photo_line(*r)));
+
+    const QPixmap preview = get_preview(r->file_path);
+    if (!preview.isNull()) {
+        preview_img = preview;
+        preview_canvas->setText(QString());
+        preview_canvas->setPixmap(preview_img);
+    } else {
+        preview_img = QPixmap();
+        preview_canvas->clear();
+        preview_canvas->setText(QStringLiteral("Preview unavailable"));
+    }
+
+    set_why_text(qs(why_box_text(human_why(*r).toStdString())));
+    feedback_status->setText(QStringLiteral("Selected ") + qs(r->file_name));
+
+    if (update_group && !r->group_id.empty()) {
+        const auto found = std::find_if(group_summaries.begin(), group_summaries.end(),
+                                        [&r](const GroupRef& g) { return g && g->group == r->group_id; });
+        if (found != group_summaries.end()) show_group(*found, false);
+    }
+}
+
+void TamselApp::select_grid_photo(const PhotoRef& r_in) {
+    const PhotoRef r = r_in;
+    current_photo = r;
+    show_photo(r, false);
+    rebuild_grid_highlight();
+}
+
+void TamselApp::rebuild_grid_highlight() {
+    if (current_group) show_group(GroupRef(current_group), true);
+}
+
+void TamselApp::add_group_item(const PhotoRef& item, int row, int col) {
+    if (!item) return;
+    const bool is_ai_pick = same_photo(item, ai_pick_for_group);
+    const bool is_selected = same_photo(item, current_photo);
+
+    auto* card = new QFrame(group_inner);
+    style::apply(card, is_selected ? style::SELECTED : is_ai_pick ? style::AI_PICK : style::CARD);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(CARD_PADDING, CARD_PADDING, CARD_PADDING, CARD_PADDING);
+    layout->setSpacing(0);
+
+    const QPixmap thumb = get_thumb(item->file_path);
+    if (!thumb.isNull()) {
+        auto* image = new ClickLabel(card);
+        image->setObjectName(QStringLiteral("thumbnail"));
+        image->setPixmap(thumb);
+        image->setAlignment(Qt::AlignCenter);
+        image->setCursor(Qt::PointingHandCursor);
+        image->on_click([this, item] { select_grid_photo(item); });
+        layout->addWidget(image);
+    } else {
+        auto* none = new QLabel(QStringLiteral("[No preview]"), card);
+        none->setObjectName(QStringLiteral("thumbnail"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setMinimumWidth(none->fontMetrics().averageCharWidth() * NO_PREVIEW_CHARS);
+        layout->addWidget(none, 0, Qt::AlignHCenter);
+    }
+
+    const auto [rank, total] = rank_in_current_group(*item);
+    auto* caption = new ClickLabel(card);
+    caption->setObjectName(QStringLiteral("caption"));
+    caption->setText(qs(card_caption(*item, is_ai_pick, is_selected, rank, total)));
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setContentsMargins(0, CAPTION_SPACE, 0, CAPTION_SPACE);
+    caption->setCursor(Qt::PointingHandCursor);
+    caption->on_click([this, item] { select_grid_photo(item); });
+    layout->addWidget(caption);
+
+    auto* use_this = new QPushButton(QStringLiteral("Use This"), card);
+    use_this->setObjectName(QStringLiteral("use_this"));
+    QObject::connect(use_this, &QPushButton::clicked, gui_context(),
+                     [this, item] { use_this_instead(item); });
+    layout->addWidget(use_this);
+
+    group_grid->addWidget(card, row, col);
+}
+
+std::pair<int, int> TamselApp::rank_in_current_group(const analysis::PhotoResult& photo) const {
+    if (!current_group) return {1, 1};
+    const auto& items = current_group->items;
+    const int total = static_cast<int>(items.size());
+    // The members are already highest score first, ties in scan order.
+    for (int i = 0; i < total; ++i) {
+        if (items[static_cast<std::size_t>(i)] &&
+            items[static_cast<std::size_t>(i)]->file_path == photo.file_path)
+            return {i + 1, total};
+    }
+    return {1, total};
+}
+
+QString TamselApp::human_why(const analysis::PhotoResult& photo) const {
+    const auto [rank, total] = rank_in_current_group(photo);
+    return qs(rank_explanation(photo, rank, total));
+}
+
+QString TamselApp::card_summary(const analysis::PhotoResult& photo) const {
+    const auto [rank, total] = rank_in_current_group(photo);
+    return qs(rank_caption(photo, rank, total));
+}
+
+void TamselApp::update_group_counter() {
+    group_counter_label->setText(
+        qs(group_counter_text(current_group_index, group_summaries.size(), reviewed_groups.size())));
+}
+
+void TamselApp::mark_current_group_reviewed() {
+    if (current_group) reviewed_groups.insert(current_group->group);
+    update_group_counter();
+}
 
 }  // namespace cull::app

@@ -47,6 +47,7 @@ class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QScrollBar;
+class QTimer;
 class QTreeWidget;
 class QWidget;
 
@@ -149,6 +150,17 @@ public:
 
     // ---- Copy command (copy_command.cpp) ------------------------------------
     void copy_files();
+    // The copy worker's body: exports its snapshot into `output` and posts
+    // the outcome. Works only on its arguments; `app` is used only inside
+    // posted calls.
+    static void work(std::vector<PhotoRef> snapshot, std::filesystem::path output,
+                     std::shared_ptr<PostBox> box, TamselApp* app);
+    // The continuous progress animation while exports run: started by each
+    // confirmed copy, stopped by the last post of the last running one.
+    void start_copy_animation();
+    void stop_copy_animation();
+    QTimer* copy_animation = nullptr;  // created on the first copy
+    int copies_running = 0;
 
     // ---- Helpers over controls ----------------------------------------------
     double progress_value() const;       // 0..100, with a fraction

@@ -222,6 +222,7 @@ TEST_F(Table, FillBeforeAnyScanAndWithoutGroups) {
 TEST_F(Table, SelectingGroupRowsUsesTheFirstRowInTableOrder) {
     install_shoot();
     app->populate_main_table();
+    app->tree->clearSelection();  // the fill selected the first group's row
     app->current_group_index = -1;
 
     app->tree->topLevelItem(2)->setSelected(true);

@@ -1,0 +1,139 @@
+// libvips pulls in GLib, whose headers use the identifier `signals`; it must
+// come before any Qt header defines that word as a macro.
+#include <vips/vips8>
+
+#include "app/image_render.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <mutex>
+
+#include "input/decode.h"
+
+namespace cull::app {
+namespace {
+
+std::atomic<long long> g_decodes{0};
+
+void ensure_vips() {
+    static std::once_flag once;
+    // vips_init may be called again by other code; only the first call matters.
+    // No operation cache: it would keep references to frames borrowed from
+    // callers' buffers.
+    std::call_once(once, [] {
+        (void)vips_init("brevant-photo-culling");
+        vips_cache_set_max(0);
+    });
+}
+
+// Nearest whole number of num / den for non-negative values.
+long long rounded_ratio(long long num, long long den) { return (2 * num + den) / (2 * den); }
+
+// Lanczos resample of an RGB frame to exactly `size`.
+QImage resample(const input::RgbImage& frame, QSize size) {
+    if (size.width() == frame.width && size.height() == frame.height) {
+        QImage same(frame.pixels.data(), frame.width, frame.height, frame.width * 3,
+                    QImage::Format_RGB888);
+        return same.copy();  // detach from the frame's buffer
+    }
+    ensure_vips();
+    vips::VImage in = vips::VImage::new_from_memory(
+        const_cast<std::uint8_t*>(frame.pixels.data()), frame.pixels.size(), frame.width,
+        frame.height, 3, VIPS_FORMAT_UCHAR);
+    const double hscale = static_cast<double>(size.width()) / frame.width;
+    const double vscale = static_cast<double>(size.height()) / frame.height;
+    vips::VImage out = in.resize(hscale, vips::VImage::option()
+                                             ->set("vscale", vscale)
+                                             ->set("kernel", VIPS_KERNEL_LANCZOS3)
+                                             ->set("gap", 0.0));
+    // The library rounds the far side itself; settle on the planned size so
+    // the paste offsets stay those of fit_in_box.
+    if (out.width() != size.width() || out.height() != size.height()) {
+        out = out.embed(0, 0, std::max(out.width(), size.width()),
+                        std::max(out.height(), size.height()),
+                        vips::VImage::option()->set("extend", VIPS_EXTEND_COPY))
+                  .crop(0, 0, size.width(), size.height());
+    }
+    out = out.cast(VIPS_FORMAT_UCHAR);
+    std::size_t bytes = 0;
+    void* mem = out.write_to_memory(&bytes);
+    QImage result(size, QImage::Format_RGB888);
+    const std::size_t row_bytes = static_cast<std::size_t>(size.width()) * 3;
+    if (bytes == row_bytes * static_cast<std::size_t>(size.height())) {
+        for (int y = 0; y < size.height(); ++y)
+            std::memcpy(result.scanLine(y), static_cast<const char*>(mem) + row_bytes * y, row_bytes);
+    } else {
+        result = QImage();
+    }
+    g_free(mem);
+    return result;
+}
+
+QImage render_file(const std::filesystem::path& path, int cap, QSize box) {
+    try {
+        g_decodes.fetch_add(1, std::memory_order_relaxed);
+        auto frame = input::safe_read_image(path, cap);
+        if (!frame) return {};
+        return render_on_white(*frame, box);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+}  // namespace
+
+BoxFit fit_in_box(int width, int height, QSize box) {
+    const int bw = box.width();
+    const int bh = box.height();
+    if (width <= 0 || height <= 0 || bw <= 0 || bh <= 0) return {QSize(0, 0), QPoint(0, 0)};
+    int fw = width;
+    int fh = height;
+    if (width > bw || height > bh) {
+        // Width-bound when width/height >= bw/bh, compared without division.
+        if (static_cast<long long>(width) * bh >= static_cast<long long>(height) * bw) {
+            fw = bw;
+            fh = static_cast<int>(std::clamp<long long>(
+                rounded_ratio(static_cast<long long>(height) * bw, width), 1, bh));
+        } else {
+            fh = bh;
+            fw = static_cast<int>(std::clamp<long long>(
+                rounded_ratio(static_cast<long long>(width) * bh, height), 1, bw));
+        }
+    }
+    return {QSize(fw, fh), QPoint((bw - fw) / 2, (bh - fh) / 2)};
+}
+
+QImage render_on_white(const input::RgbImage& frame, QSize box) {
+    if (frame.empty() || box.isEmpty() ||
+        frame.pixels.size() < static_cast<std::size_t>(frame.width) * frame.height * 3)
+        return {};
+    const BoxFit fit = fit_in_box(frame.width, frame.height, box);
+    QImage fitted;
+    try {
+        fitted = resample(frame, fit.size);
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (fitted.isNull()) return {};
+    QImage canvas(box, QImage::Format_RGB888);
+    canvas.fill(Qt::white);
+    const std::size_t row_bytes = static_cast<std::size_t>(fit.size.width()) * 3;
+    for (int y = 0; y < fit.size.height(); ++y) {
+        std::memcpy(canvas.scanLine(fit.offset.y() + y) + fit.offset.x() * 3,
+                    fitted.constScanLine(y), row_bytes);
+    }
+    return canvas;
+}
+
+QImage make_thumb(const std::filesystem::path& path, QSize size) {
+    return render_file(path, THUMB_DECODE_CAP, size);
+}
+
+QImage make_preview(const std::filesystem::path& path, QSize size) {
+    return render_file(path, PREVIEW_DECODE_CAP, size);
+}
+
+long long display_decode_count() { return g_decodes.load(std::memory_order_relaxed); }
+
+}  // namespace cull::app

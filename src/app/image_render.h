@@ -1,0 +1,53 @@
+#pragma once
+// Rendering a photo for display: decode at a reduced cap, shrink into a
+// fixed box (never enlarged) and centre it on a white background of exactly
+// the box's size.
+//
+// Free functions without state. make_thumb / make_preview build a QImage,
+// which is safe off the GUI thread; the caller turns it into a QPixmap on
+// the GUI thread. They never throw: a photo that cannot be rendered gives a
+// null QImage.
+#include <atomic>
+#include <filesystem>
+
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+
+#include "input/rgb_image.h"
+
+namespace cull::app {
+
+inline constexpr int THUMB_DECODE_CAP = 650;
+inline constexpr int PREVIEW_DECODE_CAP = 1100;
+inline constexpr QSize THUMB_BOX{190, 125};
+inline constexpr QSize PREVIEW_BOX{520, 330};
+
+// Where a frame lands in a box: its fitted size and the top-left corner of
+// the paste. The margins are halved rounding down, so an odd leftover pixel
+// goes to the right or bottom.
+struct BoxFit {
+    QSize size;
+    QPoint offset;
+    friend bool operator==(const BoxFit&, const BoxFit&) = default;
+};
+
+// Fits a width x height frame into `box` with the aspect ratio kept. A frame
+// that already fits in both directions keeps its size; otherwise one side
+// equals the box's side and the other is rounded to the nearest pixel, at
+// least 1 and at most the box's side.
+BoxFit fit_in_box(int width, int height, QSize box);
+
+// The frame shrunk by `fit_in_box` (Lanczos) and pasted on white; a null
+// image for an empty frame or a resampling failure.
+QImage render_on_white(const input::RgbImage& frame, QSize box);
+
+// Decode at 650 / 1100 and render into the box (default 190x125 / 520x330).
+QImage make_thumb(const std::filesystem::path& path, QSize size = THUMB_BOX);
+QImage make_preview(const std::filesystem::path& path, QSize size = PREVIEW_BOX);
+
+// How many photo decodes make_thumb and make_preview have started in this
+// process. Lets tests and benchmarks see whether a cache was hit.
+long long display_decode_count();
+
+}  // namespace cull::app

@@ -1,0 +1,234 @@
+// Review decisions against a temporary learning history: what each command
+// records, the confirmations, the learning line, and failures that must
+// leave the screen as it was.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "review_fixture.h"
+
+namespace cull::test {
+namespace {
+
+using Kind = FakeDialogs::Kind;
+
+class DecisionsTest : public ReviewTest {
+protected:
+    std::filesystem::path data_dir() const { return data_home / "Brevant Photo Culling"; }
+    std::filesystem::path jsonl() const { return data_dir() / "learning_history.jsonl"; }
+
+    std::vector<nlohmann::json> records() const {
+        std::vector<nlohmann::json> out;
+        std::ifstream in(jsonl());
+        for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+        return out;
+    }
+    // G001: a (AI pick), b, c; lone.jpg in no group.
+    void install_review() {
+        install({photo({"b.jpg", 70.0, "G001"}), photo({"a.jpg", 88.0, "G001"}),
+                 photo({"c.jpg", 60.0, "G001"}), photo({"lone.jpg", 77.0, ""})});
+    }
+    void select_lone_in_photo_view() {
+        app->view_mode->setCurrentText(QStringLiteral("All Photos"));
+        app->populate_main_table();
+        app->tree->setCurrentItem(row("photo::" + (photos / "lone.jpg").string()));
+        ASSERT_EQ(app->current_photo->file_name, "lone.jpg");
+    }
+    // Puts a file where the data folder belongs (start-up already made it).
+    void block_data_dir() {
+        std::filesystem::remove_all(data_dir());
+        write_bytes(data_dir(), "not a folder");
+    }
+    FakeDialogs::Call last_box() const { return dialogs.calls.back(); }
+    QString learning() const { return app->learning_status->text(); }
+};
+
+TEST_F(DecisionsTest, EmptyHistoryAtStartUp) {
+    EXPECT_EQ(learning(),
+              "Learning: 0 decisions recorded. Confidence: Not trained yet.  Accepted: 0  Changed: 0");
+}
+
+TEST_F(DecisionsTest, AcceptRecordsTheAiPickAndMarksTheGroupOnce) {
+    install_review();
+    app->populate_main_table();
+    const QString header = app->group_header_label->text();
+
+    app->accept_button->click();
+
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_EQ(records()[0]["action"], "accept_ai_pick");
+    EXPECT_EQ(records()[0]["ai_pick"], "a.jpg");
+    EXPECT_EQ(records()[0]["user_pick"], "a.jpg");
+    EXPECT_EQ(records()[0]["group_id"], "G001");
+    EXPECT_EQ(learning(), "Learning: 1 decisions recorded. Confidence: Collecting examples.  "
+                          "Accepted: 1  Changed: 0");
+    EXPECT_EQ(app->feedback_status->text(), "\u2713 Recorded: accepted a.jpg");
+    EXPECT_EQ(app->status->text(), "Learning recorded: accepted AI pick a.jpg");
+    EXPECT_EQ(app->group_counter_label->text(), "Group 1 of 1 | Reviewed 1 | Remaining 0");
+    EXPECT_EQ(last_box().kind, Kind::Info);
+    EXPECT_EQ(last_box().title, "Learning Recorded");
+    EXPECT_EQ(last_box().text, "Accepted AI Pick recorded.\n\nProfile: Auto Detect\nGroup: G001\n"
+                               "AI Pick: a.jpg\n\nTotal decisions: 1");
+    EXPECT_EQ(app->group_header_label->text(), header) << "nothing moves on";
+
+    app->accept_button->click();
+    EXPECT_EQ(records().size(), 2u);
+    EXPECT_TRUE(learning().endsWith("Accepted: 2  Changed: 0"));
+    EXPECT_EQ(app->group_counter_label->text(), "Group 1 of 1 | Reviewed 1 | Remaining 0");
+}
+
+TEST_F(DecisionsTest, UseSelectedRecordsTheShownPhotoAgainstTheAiPick) {
+    install_review();
+    app->populate_main_table();
+    app->profile->setCurrentText(QStringLiteral("Landscape"));
+    caption(2)->click();  // c.jpg
+
+    app->use_selected_button->click();
+
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_EQ(records()[0]["action"], "choose_this_instead");
+    EXPECT_EQ(records()[0]["ai_pick"], "a.jpg");
+    EXPECT_EQ(records()[0]["user_pick"], "c.jpg");
+    EXPECT_EQ(records()[0]["profile"], "Landscape");
+    EXPECT_EQ(app->feedback_status->text(), "\u2713 Recorded: preferred c.jpg");
+    EXPECT_EQ(app->status->text(), "Learning recorded: preferred c.jpg over a.jpg");
+    EXPECT_TRUE(learning().endsWith("Accepted: 0  Changed: 1"));
+    EXPECT_EQ(last_box().text, "Preference recorded.\n\nProfile: Landscape\nGroup: G001\n"
+                               "AI Pick: a.jpg\nYour Pick: c.jpg\n\nTotal decisions: 1");
+}
+
+TEST_F(DecisionsTest, UseThisOnCardsKeepsTheSelection) {
+    install_review();
+    app->populate_main_table();
+
+    use_this(0)->click();  // the AI pick's own card
+    EXPECT_EQ(records().back()["action"], "choose_this_instead");
+    EXPECT_EQ(records().back()["user_pick"], "a.jpg");
+    EXPECT_EQ(app->status->text(), "Learning recorded: preferred a.jpg over a.jpg");
+    EXPECT_TRUE(learning().endsWith("Accepted: 0  Changed: 1"));
+
+    use_this(2)->click();  // c.jpg, not selected
+    EXPECT_EQ(records().back()["user_pick"], "c.jpg");
+    EXPECT_EQ(app->current_photo->file_name, "a.jpg");
+    EXPECT_TRUE(caption(0)->text().startsWith("AI PICK / SELECTED - "));
+    EXPECT_TRUE(caption(2)->text().startsWith("c.jpg\n"));
+}
+
+TEST_F(DecisionsTest, NothingToRecordShowsNoSelection) {
+    app->accept_button->click();
+    app->use_selected_button->click();
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[0].title, "No selection");
+    EXPECT_EQ(dialogs.calls[0].text, "Select a group or photo first.");
+    EXPECT_EQ(dialogs.calls[1].title, "No selection");
+    EXPECT_EQ(dialogs.calls[1].text,
+              "Select a photo in the grid first, then click Use Selected Instead.");
+    EXPECT_FALSE(std::filesystem::exists(jsonl()));
+}
+
+TEST_F(DecisionsTest, LonePhotoWhileAGroupIsStillOpen) {
+    install_review();
+    app->populate_main_table();  // opens G001
+    select_lone_in_photo_view();
+
+    app->accept_button->click();
+    EXPECT_EQ(records().back()["ai_pick"], "a.jpg");
+    EXPECT_EQ(records().back()["user_pick"], "a.jpg");
+    EXPECT_TRUE(last_box().text.contains("\nGroup: G001\n"));
+
+    app->use_selected_button->click();
+    EXPECT_EQ(records().back()["ai_pick"], "a.jpg");
+    EXPECT_EQ(records().back()["user_pick"], "lone.jpg");
+    EXPECT_TRUE(last_box().text.contains("\nGroup: No group\n"));
+    EXPECT_EQ(app->group_counter_label->text(), "Group 1 of 1 | Reviewed 1 | Remaining 0");
+}
+
+TEST_F(DecisionsTest, LonePhotoWithNoGroupOpened) {
+    install_review();
+    select_lone_in_photo_view();  // the photo view's fill opens no group
+    EXPECT_EQ(app->group_counter_label->text(), "Group 0 of 0 | Reviewed 0 | Remaining 0");
+
+    app->accept_button->click();
+    EXPECT_EQ(records().back()["ai_pick"], "lone.jpg");
+    EXPECT_EQ(records().back()["user_pick"], "lone.jpg");
+    EXPECT_EQ(records().back()["group_id"], "");
+    EXPECT_TRUE(last_box().text.contains("\nGroup: No group\n"));
+    EXPECT_EQ(app->group_counter_label->text(), "Group 0 of 1 | Reviewed 0 | Remaining 1");
+}
+
+TEST_F(DecisionsTest, LearningLineBands) {
+    struct Case {
+        int total;
+        const char* band;
+    };
+    std::filesystem::create_directories(data_dir());
+    for (const Case& c : {Case{99, "Collecting examples."}, Case{100, "Early pattern data."},
+                          Case{499, "Early pattern data."},
+                          Case{500, "Enough data for future preference tuning."}}) {
+        std::ofstream out(jsonl(), std::ios::trunc);
+        for (int i = 0; i < c.total; ++i)
+            out << (i % 4 == 0 ? R"({"action": "choose_this_instead"})" : R"({"action": "accept_ai_pick"})")
+                << "\n";
+        out.close();
+        app->refresh_learning_status();
+        const int changed = (c.total + 3) / 4;
+        EXPECT_EQ(learning().toStdString(),
+                  "Learning: " + std::to_string(c.total) + " decisions recorded. Confidence: " +
+                      c.band + "  Accepted: " + std::to_string(c.total - changed) +
+                      "  Changed: " + std::to_string(changed));
+    }
+}
+
+TEST_F(DecisionsTest, FailedSaveChangesNothingOnScreen) {
+    install_review();
+    app->populate_main_table();
+    // A file where the data folder should be: nothing can be written under it.
+    block_data_dir();
+    const QString line = learning();
+    const QString feedback = app->feedback_status->text();
+    const QString status = app->status->text();
+    const QString counter = app->group_counter_label->text();
+
+    app->accept_button->click();
+    use_this(1)->click();
+
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    for (const auto& call : dialogs.calls) {
+        EXPECT_EQ(call.kind, Kind::Error);
+        EXPECT_EQ(call.title, "Learning Save Failed");
+        EXPECT_TRUE(call.text.startsWith("Could not save learning record:\n\n")) << call.text.toStdString();
+        EXPECT_GT(call.text.size(), QString("Could not save learning record:\n\n").size());
+    }
+    EXPECT_EQ(learning(), line);
+    EXPECT_EQ(app->feedback_status->text(), feedback);
+    EXPECT_EQ(app->status->text(), status);
+    EXPECT_EQ(app->group_counter_label->text(), counter);
+    EXPECT_TRUE(app->reviewed_groups.empty());
+}
+
+TEST_F(DecisionsTest, UnreadableHistorySaysSoInsteadOfZero) {
+    block_data_dir();
+    app->refresh_learning_status();
+    EXPECT_TRUE(learning().startsWith("Learning: history could not be read")) << learning().toStdString();
+}
+
+TEST_F(DecisionsTest, OpenLearningFolderReportsAMissingOpener) {
+    const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", photos.path().c_str(), 1);  // no opener to be found
+    app->learning_button->click();
+    ::setenv("PATH", saved_path.c_str(), 1);
+
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].kind, Kind::Error);
+    EXPECT_EQ(dialogs.calls[0].title, "Could not open folder");
+    EXPECT_TRUE(dialogs.calls[0].text.startsWith(
+        QString::fromStdString("Folder location:\n" + data_dir().string() + "\n\n")))
+        << dialogs.calls[0].text.toStdString();
+    EXPECT_TRUE(std::filesystem::is_directory(data_dir()));
+}
+
+}  // namespace
+}  // namespace cull::test
