@@ -1,25 +1,16 @@
 // Start-up: one line to standard output, the main window, the event loop.
 #include <QApplication>
-#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
-#include "app/dialogs.h"
 #include "app/post_box.h"
-#include "app/tamsel_app.h"
+#include "app/start_up.h"
 
 int main(int argc, char** argv) {
     std::cout << "Starting Brevant Photo Culling..." << std::endl;
     QApplication qt_app(argc, argv);
-    int rc = 0;
-    {
-        QWidget window;
-        cull::app::QtDialogs dialogs(&window);
-        cull::app::TamselApp app(&window, dialogs);
-        window.show();
-        rc = QApplication::exec();
-    }
+    const int rc = cull::app::run_main_window();
     // A scan or copy worker may still be inside a long decode; the process
     // ends now instead of waiting for it or tearing globals down under it.
     if (cull::app::running_workers() > 0) {

@@ -40,9 +40,9 @@ QString error_text(const std::exception_ptr& failure) {
 }  // namespace
 
 AnalyzeFn default_analyzer() {
-    return [](const std::filesystem::path&, const std::string&, const analysis::ProgressCallback&,
-              const analysis::CancelCallback&) -> std::vector<analysis::PhotoResult> {
-        throw std::runtime_error("The photo analysis is not part of this build.");
+    return [](const std::filesystem::path& dir, const std::string& profile_label,
+              const analysis::ProgressCallback& progress, const analysis::CancelCallback& cancel) {
+        return analysis::analyze_folder(dir, profile_label, progress, cancel);
     };
 }
 

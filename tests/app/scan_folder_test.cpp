@@ -5,9 +5,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 #include <random>
 
+#include "app/start_up.h"
 #include "app_fixture.h"
 #include "support/fixtures.h"
 
@@ -96,6 +99,31 @@ TEST_F(FolderScan, CancelDuringTheReadingPass) {
     EXPECT_DOUBLE_EQ(app->progress_value(), 0.0);
     EXPECT_TRUE(app->results.empty());
     EXPECT_FALSE(app->cancel_button->isEnabled());
+}
+
+TEST(StartUp, ClosingTheWindowDuringAScanEndsTheLoopAtOnce) {
+    qt_app();
+    TempDir dir;
+    for (int i = 0; i < 60; ++i)
+        write_image(dir / ("IMG_" + std::to_string(i) + ".jpg"), noise_frame(1200, 800, i));
+    std::atomic<bool> worker_running_at_close{false};
+    const int rc = app::run_main_window([&](app::TamselApp& window) {
+        window.folder->setText(QString::fromStdString(dir.path().string()));
+        window.scan_folder();
+        QObject* ctx = window.gui_context();
+        // Close as soon as the first progress text has been shown.
+        auto* poll = new QTimer(ctx);
+        QObject::connect(poll, &QTimer::timeout, ctx, [&window, &worker_running_at_close] {
+            if (!window.feedback_status->text().startsWith("Reading")) return;
+            worker_running_at_close = app::running_workers() > 0;
+            window.root->close();
+        });
+        poll->start(1);
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(worker_running_at_close);
+    // Only so this test process can end cleanly; the program itself exits here.
+    EXPECT_TRUE(QTest::qWaitFor([] { return app::running_workers() == 0; }, 120000));
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#include "app/start_up.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "app/dialogs.h"
+#include "app/tamsel_app.h"
+
+namespace cull::app {
+
+int run_main_window(const std::function<void(TamselApp&)>& on_ready) {
+    QWidget window;
+    QtDialogs dialogs(&window);
+    TamselApp app(&window, dialogs);
+    window.show();
+    if (on_ready) on_ready(app);
+    return QApplication::exec();
+}
+
+}  // namespace cull::app
