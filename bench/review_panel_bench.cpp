@@ -44,7 +44,9 @@ std::vector<fs::path> files_in(const fs::path& dir, const std::string& ext) {
     std::vector<fs::path> found;
     if (!fs::is_directory(dir)) return found;
     for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().extension() == ext) found.push_back(entry.path());
+        if (QString::fromStdString(entry.path().extension().string()).toLower() ==
+            QString::fromStdString(ext))
+            found.push_back(entry.path());
     std::sort(found.begin(), found.end());
     return found;
 }

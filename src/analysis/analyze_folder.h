@@ -5,6 +5,13 @@
 // a pool of threads, while the callbacks are always called from the calling
 // thread, in order. Failures it does not absorb come out as exceptions
 // derived from std::exception.
+//
+// Memory stays flat in the number of photos: each photo is decoded, hashed
+// and measured by one worker while its frame is at hand, and the frame is
+// dropped at once; only its size, hash and scores are kept for grouping and
+// the records. At most `jobs` frames exist at any time, so a stop waits only
+// for those photos. OpenCV's own threading is switched off for the process
+// the first time this runs: the pool already uses the cores.
 #include <filesystem>
 #include <functional>
 #include <string>

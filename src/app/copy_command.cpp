@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -31,7 +32,6 @@ constexpr const char* OUTPUT_FOLDER_NAME = "_TamselAI_Output";
 // Its last post always ends the animation, whatever happened before.
 void TamselApp::work(std::vector<PhotoRef> snapshot, std::filesystem::path output,
                      std::shared_ptr<PostBox> box, TamselApp* app) {
-    WorkerScope scope;
     try {
         std::vector<analysis::PhotoResult> records;
         records.reserve(snapshot.size());
@@ -74,9 +74,17 @@ void TamselApp::copy_files() {
 
     start_copy_animation();
     status->setText(QStringLiteral("Copying files and creating report..."));
-    std::thread([snapshot = results, output, box = post_box, app = this]() mutable {
-        work(std::move(snapshot), std::move(output), std::move(box), app);
-    }).detach();
+    try {
+        // Counted from now, so the process never misses a worker not yet started.
+        auto scope = std::make_shared<WorkerScope>();
+        std::thread([scope, snapshot = results, output, box = post_box, app = this]() mutable {
+            work(std::move(snapshot), std::move(output), std::move(box), app);
+        }).detach();
+    } catch (const std::system_error& error) {
+        // No worker, so no last post: end the animation here.
+        stop_copy_animation();
+        dialogs.error(QStringLiteral("Copy failed"), QString::fromUtf8(error.what()));
+    }
 }
 
 void TamselApp::start_copy_animation() {

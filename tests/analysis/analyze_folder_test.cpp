@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -183,6 +185,14 @@ TEST(AnalyzeFolder, GeneratedShootGroupsAndIsTheSameOnAnyJobCount) {
     write_scene(day1 / "split_1.jpg", 5, 1.0, 11);
     test::write_bytes(day1 / "split_2.jpg", "\xFF\xD8\xFF\xE0 truncated");
     write_scene(day1 / "split_3.jpg", 5, 1.0, 12);
+    {
+        // Header intact, pixels cut off: undecodable, but its size is known.
+        write_scene(dir / "whole.jpg", 6);
+        std::ifstream in(dir / "whole.jpg", std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        fs::remove(dir / "whole.jpg");
+        test::write_bytes(day1 / "zz_cut.jpg", bytes.substr(0, bytes.size() / 3));
+    }
     write_scene(day2 / "bracket_1.jpg", 9, 0.45);
     write_scene(day2 / "bracket_2.jpg", 9, 1.0);
     write_scene(day2 / "bracket_3.jpg", 9, 1.6);
@@ -191,7 +201,7 @@ TEST(AnalyzeFolder, GeneratedShootGroupsAndIsTheSameOnAnyJobCount) {
     const auto serial = analyze_folder(dir.path(), "Auto Detect", {}, {}, {1});
     std::map<std::string, const PhotoResult*> by_name;
     for (const auto& r : serial) by_name[r.file_name] = &r;
-    ASSERT_EQ(serial.size(), 12u);
+    ASSERT_EQ(serial.size(), 13u);
     EXPECT_EQ(serial.front().file_name, "burst_1.jpg");
     EXPECT_EQ(serial.back().file_name, "single_2.jpg");
 
@@ -200,6 +210,11 @@ TEST(AnalyzeFolder, GeneratedShootGroupsAndIsTheSameOnAnyJobCount) {
     EXPECT_EQ(by_name["split_1.jpg"]->group_id, "");
     EXPECT_EQ(by_name["split_2.jpg"]->recommendation, "Review manually");
     EXPECT_EQ(by_name["split_3.jpg"]->group_id, "");
+    const PhotoResult& cut = *by_name["zz_cut.jpg"];
+    EXPECT_EQ(cut.recommendation, "Review manually");
+    EXPECT_EQ(cut.width, 240);
+    EXPECT_EQ(cut.height, 160);
+    EXPECT_EQ(cut.overall_score.text(), "0");
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(by_name["bracket_" + std::to_string(k) + ".jpg"]->group_id, "G002");
     // Brightness changes the measured detail: a sharpness spread over 12
     // in a group of three makes the bracket a stack under "Auto Detect".

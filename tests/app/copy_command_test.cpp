@@ -92,6 +92,39 @@ TEST_F(CopyCommandTest, CopiesIntoTheFolderNamedInTheFieldAndReportsDone) {
     EXPECT_TRUE(fs::exists(photos / "a.jpg")) << "originals stay";
 }
 
+TEST_F(CopyCommandTest, CopiesAScannedFolder) {
+    // Three frames of a burst and one odd one out, scanned for real.
+    for (int i = 0; i < 3; ++i)
+        write_image(photos / ("burst_" + std::to_string(i) + ".jpg"),
+                    make_rgb(320, 240, [i](int x, int y) {
+                        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(x * 255 / 320),
+                                                           static_cast<std::uint8_t>(y + i), 60};
+                    }));
+    write_image(photos / "other.png", make_rgb(320, 240, [](int x, int y) {
+                    return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>((x ^ y) & 255), 10, 200};
+                }));
+    app->folder->setText(QString::fromStdString(photos.path().string()));
+    use_real_analysis();
+    app->scan_folder();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->results.size() == 4; }, 60000));
+
+    dialogs.yes_no_answers = {true};
+    app->copy_button->click();
+    ASSERT_TRUE(wait_for_copy());
+
+    const fs::path output = photos / "_TamselAI_Output";
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[1].title, "Done");
+    EXPECT_EQ(dialogs.calls[1].text,
+              QString::fromStdString("Files copied successfully.\n\nReport created:\n" +
+                                     (output / "TamselAI_Report.csv").string()));
+    EXPECT_EQ(app->status->text(), QString::fromStdString("Done. Output folder: " + output.string()));
+    int copied = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(output))
+        if (entry.is_regular_file() && entry.path().filename() != "TamselAI_Report.csv") ++copied;
+    EXPECT_EQ(copied, 4);
+}
+
 TEST_F(CopyCommandTest, FailingExportShowsItsMessageAndStopsTheAnimation) {
     install_shoot();
     // A file where the photo folder should be: the output folder cannot be made.

@@ -1,5 +1,6 @@
 // The thumbnail and preview caches: each path is rendered at most once per
 // scan's results, failures included, and a warm group renders nothing.
+#include <QLineEdit>
 #include <QTest>
 
 #include "app/image_render.h"
@@ -52,6 +53,23 @@ TEST_F(ImageCacheTest, NoThumbnailIsDecodedTwiceWhileReviewing) {
     app->prewarm_group_cache(app->group_summaries[1]);
     app->prewarm_group_cache(nullptr);
     EXPECT_EQ(app::display_decode_count(), warm);
+}
+
+TEST_F(ImageCacheTest, ANewScanRendersAgain) {
+    install({photo({"a.jpg", 90.0, "G001"}), photo({"b.jpg", 80.0, "G001"})});
+    app->populate_main_table();
+    ASSERT_FALSE(app->thumb_cache.empty());
+
+    // The scan start empties both caches; what was shown is rendered anew.
+    app->folder->setText(QString::fromStdString(photos.path().string()));
+    use_real_analysis();
+    const long long before = app::display_decode_count();
+    app->scan_folder();
+    EXPECT_TRUE(app->thumb_cache.empty());
+    EXPECT_TRUE(app->preview_cache.empty());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->results.size() == 2; }, 60000));
+    app->show_photo(app->results.front(), true);
+    EXPECT_GT(app::display_decode_count(), before);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analyze_folder.h"
 #include "analysis/score.h"
 #include "app/click_label.h"
 #include "app_fixture.h"
@@ -68,6 +69,15 @@ protected:
                         }));
         }
         return r;
+    }
+
+    // The real analysis, whatever the window's default is.
+    void use_real_analysis() {
+        app->analyzer = [](const std::filesystem::path& folder, const std::string& profile,
+                           const analysis::ProgressCallback& progress,
+                           const analysis::CancelCallback& cancel) {
+            return analysis::analyze_folder(folder, profile, progress, cancel);
+        };
     }
 
     // Installs `results` as a completed scan would, without filling the table.
