@@ -146,11 +146,13 @@ TEST_F(CopyCommandTest, FailingExportShowsItsMessageAndStopsTheAnimation) {
 TEST_F(CopyCommandTest, AnimationMovesTheBarAndWrapsAround) {
     install_shoot();
     app->folder->setText(QString::fromStdString(photos.path().string()));
-    app->set_progress(99.0);
+    // From 99.5 every step lands strictly between 0 and 99.5 once it has
+    // wrapped, however many ticks a loaded machine lets through.
+    app->set_progress(99.5);
     app->start_copy_animation();
-    QTest::qWait(60);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->progress_value() != 99.5; }, 5000));
     const double moved = app->progress_value();
-    EXPECT_LT(moved, 99.0) << "wrapped past 100";
+    EXPECT_LT(moved, 99.5) << "wrapped past 100";
     EXPECT_GT(moved, 0.0);
     // A second export keeps the bar moving until the last one ends.
     app->start_copy_animation();

@@ -64,6 +64,10 @@ TEST_F(FolderScan, CompletedScanOfAGeneratedFolder) {
     ASSERT_GE(app->group_summaries.size(), 1u);
     EXPECT_EQ(app->tree->topLevelItemCount(), static_cast<int>(app->group_summaries.size()));
     EXPECT_EQ(app->group_summaries[0]->count, 3);
+    // In the group view the fill opens the first group.
+    EXPECT_EQ(app->feedback_status->text(),
+              QString::fromStdString("Reviewing " + app->group_summaries[0]->group + ": 3 images"));
+    EXPECT_EQ(app->current_group_index, 0);
     EXPECT_EQ(app->status->text(),
               "Scan complete. Click a group, compare the grid, then Accept AI Pick or Use Selected.");
     EXPECT_DOUBLE_EQ(app->progress_value(), 100.0);
