@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/categorize.h"
+#include "analysis/grey_frame.h"
 #include "analysis/grouping.h"
 #include "analysis/hashing.h"
 #include "analysis/scoring.h"
@@ -34,8 +35,10 @@ void read_photo(const fs::path& path, std::string_view profile, PhotoFacts& out)
     std::optional<input::RgbImage> frame = input::safe_read_image(path);
     out.size = input::image_dimensions(path);
     if (frame) {
-        out.hash = perceptual_hash(*frame);
-        out.scores = score_image(*frame, profile);
+        const cv::Mat grey = grey_frame(*frame, "analyze_folder");
+        frame.reset();  // only the grey image is needed from here on
+        out.hash = hash_grey(grey);
+        out.scores = score_grey(grey, profile);
     }
 }
 

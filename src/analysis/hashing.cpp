@@ -6,18 +6,17 @@
 #include <bit>
 #include <stdexcept>
 
+#include "analysis/grey_frame.h"
+
 namespace cull::analysis {
 
 FrameHash perceptual_hash(const input::RgbImage& arr_rgb, int size) {
     if (size != 8) throw std::invalid_argument("perceptual_hash: only an 8 x 8 grid is supported");
-    if (arr_rgb.empty() ||
-        arr_rgb.pixels.size() != static_cast<std::size_t>(arr_rgb.width) * arr_rgb.height * 3)
-        throw std::invalid_argument("perceptual_hash: frame is empty or its pixel buffer is short");
-    // OpenCV only reads through this header.
-    const cv::Mat rgb(arr_rgb.height, arr_rgb.width, CV_8UC3,
-                      const_cast<std::uint8_t*>(arr_rgb.pixels.data()));
-    cv::Mat grey;
-    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    return hash_grey(grey_frame(arr_rgb, "perceptual_hash"));
+}
+
+FrameHash hash_grey(const cv::Mat& grey) {
+    constexpr int size = 8;
     cv::Mat cells;
     cv::resize(grey, cells, cv::Size(size, size), 0, 0, cv::INTER_AREA);
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "analysis/grey_frame.h"
 #include "analysis/vocabulary.h"
 
 namespace cull::analysis {
@@ -139,16 +140,10 @@ std::string reason_text(double sharpness, double exposure, double contrast, doub
 }
 
 TechnicalScores score_image(const input::RgbImage& arr_rgb, std::string_view profile) {
-    if (arr_rgb.empty() ||
-        arr_rgb.pixels.size() != static_cast<std::size_t>(arr_rgb.width) * arr_rgb.height * 3)
-        throw std::invalid_argument("score_image: frame is empty or its pixel buffer is short");
-    // OpenCV only reads through this header; the cast does not lead to writes.
-    const cv::Mat rgb(arr_rgb.height, arr_rgb.width, CV_8UC3,
-                      const_cast<std::uint8_t*>(arr_rgb.pixels.data()));
+    return score_grey(grey_frame(arr_rgb, "score_image"), profile);
+}
 
-    cv::Mat grey;
-    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
-
+TechnicalScores score_grey(const cv::Mat& grey, std::string_view profile) {
     // Sharpness: spread of the Laplacian (3x3 kernel, reflect-101 border).
     double lap_var = 0.0;
     {
