@@ -20,6 +20,7 @@
 
 #include "analysis/analyze_folder.h"
 #include "analysis/vocabulary.h"
+#include "cli/profile_option.h"
 #include "cli/progress_display.h"
 #include "cli/verbs.h"
 #include "export/report.h"
@@ -63,12 +64,6 @@ struct AnalyzeArgs {
     std::optional<fs::path> report;
     int jobs = 0;
 };
-
-std::string profile_list() {
-    std::string text;
-    for (std::string_view p : analysis::PROFILES) text += "  " + std::string(p) + "\n";
-    return text;
-}
 
 // Parses the verb's arguments; on a mistake writes what is wrong to `err`
 // and returns no value.
@@ -127,13 +122,7 @@ std::optional<AnalyzeArgs> parse_args(std::span<const std::string> args, std::os
         err << "brevant-cull analyze: no FOLDER given\n";
         return std::nullopt;
     }
-    bool known = false;
-    for (std::string_view p : analysis::PROFILES) known = known || p == a.profile;
-    if (!known) {
-        err << "brevant-cull analyze: unknown profile '" << a.profile << "'; the profiles are:\n"
-            << profile_list();
-        return std::nullopt;
-    }
+    if (!check_profile("analyze", a.profile, err)) return std::nullopt;
     return a;
 }
 

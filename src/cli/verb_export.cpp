@@ -14,6 +14,7 @@
 
 #include "analysis/analyze_folder.h"
 #include "analysis/vocabulary.h"
+#include "cli/profile_option.h"
 #include "cli/progress_display.h"
 #include "cli/verbs.h"
 #include "export/copy_recommended.h"
@@ -60,14 +61,7 @@ std::optional<ExportArgs> parse_args(std::span<const std::string> args, std::ost
         err << "brevant-cull export: no folder given\n";
         return std::nullopt;
     }
-    bool known = false;
-    for (std::string_view p : analysis::PROFILES) known = known || p == a.profile;
-    if (!known) {
-        err << "brevant-cull export: unknown profile \"" << a.profile << "\"; use one of:";
-        for (std::string_view p : analysis::PROFILES) err << " \"" << p << "\"";
-        err << "\n";
-        return std::nullopt;
-    }
+    if (!check_profile("export", a.profile, err)) return std::nullopt;
     return a;
 }
 
