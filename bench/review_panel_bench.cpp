@@ -117,7 +117,8 @@ void open_group(benchmark::State& state, const std::vector<fs::path>& paths, boo
     state.counters["decodes"] = static_cast<double>(display_decode_count());
 }
 
-void BM_OpenGroupCached(benchmark::State& state) {
+// Ten phone photos of the corpus, opened with or without warm caches.
+void open_burst_tree_group(benchmark::State& state, bool cached) {
     auto dir = corpus();
     auto jpegs = dir ? files_in(*dir / "burst-tree", ".jpg") : std::vector<fs::path>{};
     if (jpegs.size() < 10) {
@@ -125,19 +126,12 @@ void BM_OpenGroupCached(benchmark::State& state) {
         return;
     }
     jpegs.resize(10);
-    open_group(state, jpegs, true);
+    open_group(state, jpegs, cached);
 }
 
-void BM_OpenGroupUncachedJpeg(benchmark::State& state) {
-    auto dir = corpus();
-    auto jpegs = dir ? files_in(*dir / "burst-tree", ".jpg") : std::vector<fs::path>{};
-    if (jpegs.size() < 10) {
-        state.SkipWithError("corpus burst-tree not found");
-        return;
-    }
-    jpegs.resize(10);
-    open_group(state, jpegs, false);
-}
+void BM_OpenGroupCached(benchmark::State& state) { open_burst_tree_group(state, true); }
+
+void BM_OpenGroupUncachedJpeg(benchmark::State& state) { open_burst_tree_group(state, false); }
 
 void BM_OpenGroupUncachedRaw(benchmark::State& state) {
     auto dir = corpus();
