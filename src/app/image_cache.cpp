@@ -1,53 +1,180 @@
-// Thumbnail and preview caches of the review panel. Rendering happens on the
-// GUI thread, on demand or from the pre-warm timers; a failed rendering is
-// cached as a null pixmap so a bad file is decoded at most once per scan.
-#include <exception>
-#include <filesystem>
+// Display images of the review panel: what the panel asks the loader for, in
+// which order, and how an arriving image reaches the preview or a card.
+// Nothing here decodes: the loader renders on its own threads, and a shown
+// photo whose image has not arrived yet gets a placeholder of its box's size.
+#include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QTreeWidget>
+#include <QVariant>
+#include <algorithm>
 
+#include "app/click_label.h"
+#include "app/display_images.h"
 #include "app/image_render.h"
 #include "app/tamsel_app.h"
 
 namespace cull::app {
 namespace {
 
-using Renderer = QImage (*)(const std::filesystem::path&, QSize);
+// How many groups ahead and behind, in the direction of travel, are loaded.
+constexpr int GROUPS_AHEAD = 2;
+constexpr int GROUPS_BEHIND = 1;
+const QColor PLACEHOLDER_COLOUR(0xe4, 0xe4, 0xe4);
 
-QPixmap cached_render(std::unordered_map<std::string, QPixmap>& cache,
-                      const std::string& file_path, Renderer render, QSize box) {
-    if (auto it = cache.find(file_path); it != cache.end()) return it->second;
-    QPixmap pixmap;
-    try {
-        const QImage image = render(std::filesystem::path(file_path), box);
-        if (!image.isNull()) pixmap = QPixmap::fromImage(image);
-    } catch (const std::exception&) {
-        pixmap = QPixmap();  // not reported: the card or preview says so
-    }
-    cache.emplace(file_path, pixmap);
+const char* const PATH_PROPERTY = "file_path";
+const char* const PENDING_PROPERTY = "pending";
+
+QPixmap placeholder(QSize box) {
+    QPixmap pixmap(box);
+    pixmap.fill(PLACEHOLDER_COLOUR);
     return pixmap;
+}
+
+// The group's preview first (what opening it shows), then its cards in order.
+void add_group(std::vector<DisplayKey>& wanted, const GroupSummary& group) {
+    if (!group.items.empty() && group.items.front())
+        wanted.push_back({group.items.front()->file_path, DisplayKind::preview});
+    for (const PhotoRef& item : group.items)
+        if (item) wanted.push_back({item->file_path, DisplayKind::thumbnail});
+}
+
+int summary_index(const std::vector<GroupRef>& summaries, const GroupRef& group) {
+    if (!group) return -1;
+    for (std::size_t i = 0; i < summaries.size(); ++i)
+        if (summaries[i] && summaries[i]->group == group->group) return static_cast<int>(i);
+    return -1;
 }
 
 }  // namespace
 
-QPixmap TamselApp::get_thumb(const std::string& file_path) {
-    return cached_render(thumb_cache, file_path, &make_thumb, THUMB_BOX);
+std::vector<int> TamselApp::table_group_order() const {
+    // The group rows as the table lists them; with no group rows (the photo
+    // view) the summaries' own order.
+    std::vector<int> order;
+    std::unordered_map<std::string, int> index_of;
+    for (std::size_t i = 0; i < group_summaries.size(); ++i)
+        index_of.emplace(group_summaries[i]->group, static_cast<int>(i));
+    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+        const auto [kind, key] =
+            split_row_id(tree->topLevelItem(row)->data(0, Qt::UserRole).toByteArray().toStdString());
+        if (kind != "group::") continue;
+        if (const auto it = index_of.find(key); it != index_of.end()) order.push_back(it->second);
+    }
+    if (order.empty()) {
+        order.resize(group_summaries.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    }
+    return order;
 }
 
-QPixmap TamselApp::get_preview(const std::string& file_path) {
-    return cached_render(preview_cache, file_path, &make_preview, PREVIEW_BOX);
+void TamselApp::note_group_shown(const GroupRef& group) {
+    const int index = summary_index(group_summaries, group);
+    if (index < 0) return;
+    if (last_shown_group >= 0 && last_shown_group != index) {
+        const std::vector<int> order = table_group_order();
+        const auto from = std::find(order.begin(), order.end(), last_shown_group);
+        const auto to = std::find(order.begin(), order.end(), index);
+        if (from != order.end() && to != order.end()) travel_forward = to > from;
+    }
+    last_shown_group = index;
 }
 
-void TamselApp::prewarm_group_cache(const GroupRef& group) {
-    if (!group) return;
-    try {
-        for (const PhotoRef& item : group->items) {
-            if (item && !thumb_cache.contains(item->file_path)) get_thumb(item->file_path);
+void TamselApp::request_display_images() {
+    std::vector<DisplayKey> wanted;
+    if (current_photo) wanted.push_back({current_photo->file_path, DisplayKind::preview});
+    if (current_group) {
+        for (const PhotoRef& item : current_group->items)
+            if (item) wanted.push_back({item->file_path, DisplayKind::thumbnail});
+
+        const int index = summary_index(group_summaries, current_group);
+        const std::vector<int> order = index >= 0 ? table_group_order() : std::vector<int>{};
+        const auto at = std::find(order.begin(), order.end(), index);
+        if (at != order.end()) {
+            const int pos = static_cast<int>(at - order.begin());
+            const int step = travel_forward ? 1 : -1;
+            std::vector<int> positions;
+            for (int i = 1; i <= GROUPS_AHEAD; ++i) positions.push_back(pos + step * i);
+            for (int i = 1; i <= GROUPS_BEHIND; ++i) positions.push_back(pos - step * i);
+            for (int p : positions) {
+                if (p < 0 || p >= static_cast<int>(order.size())) continue;
+                const GroupRef& neighbour = group_summaries[static_cast<std::size_t>(order[static_cast<std::size_t>(p)])];
+                if (neighbour) add_group(wanted, *neighbour);
+            }
         }
-        if (!group->items.empty() && group->items.front()) {
-            const std::string& first = group->items.front()->file_path;
-            if (!preview_cache.contains(first)) get_preview(first);
-        }
-    } catch (const std::exception&) {
-        // A pre-warm is only a head start; the display renders on demand.
+    }
+    display_images->want(wanted);
+}
+
+void TamselApp::show_preview_image() {
+    const DisplayImages::Entry entry =
+        current_photo ? display_images->lookup({current_photo->file_path, DisplayKind::preview})
+                      : DisplayImages::Entry{DisplayState::failed, QPixmap()};
+    preview_canvas->setProperty(PENDING_PROPERTY, false);
+    switch (entry.state) {
+        case DisplayState::ready:
+            preview_img = entry.pixmap;
+            preview_canvas->setText(QString());
+            preview_canvas->setPixmap(preview_img);
+            break;
+        case DisplayState::failed:
+            preview_img = QPixmap();
+            preview_canvas->clear();
+            preview_canvas->setText(QStringLiteral("Preview unavailable"));
+            break;
+        case DisplayState::pending:
+        case DisplayState::absent:
+            preview_img = QPixmap();
+            preview_canvas->setText(QString());
+            preview_canvas->setPixmap(placeholder(display_box(DisplayKind::preview)));
+            preview_canvas->setProperty(PENDING_PROPERTY, true);
+            break;
+    }
+}
+
+QWidget* TamselApp::make_card_image(QWidget* card, const PhotoRef& item) {
+    const DisplayImages::Entry entry = display_images->lookup({item->file_path, DisplayKind::thumbnail});
+    const QSize box = display_box(DisplayKind::thumbnail);
+    QLabel* label = nullptr;
+    if (entry.state == DisplayState::failed) {
+        label = new QLabel(QStringLiteral("[No preview]"), card);
+        label->setFixedSize(box);  // the card keeps its size
+    } else {
+        auto* image = new ClickLabel(card);
+        const bool ready = entry.state == DisplayState::ready;
+        image->setPixmap(ready ? entry.pixmap : placeholder(box));
+        image->setProperty(PENDING_PROPERTY, !ready);
+        image->setCursor(Qt::PointingHandCursor);
+        image->on_click([this, item] { select_grid_photo(item); });
+        label = image;
+    }
+    label->setObjectName(QStringLiteral("thumbnail"));
+    label->setProperty(PATH_PROPERTY, QString::fromStdString(item->file_path));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+void TamselApp::on_display_image(const DisplayKey& key) {
+    if (key.kind == DisplayKind::preview) {
+        if (current_photo && current_photo->file_path == key.path) show_preview_image();
+        return;
+    }
+    if (key.kind != DisplayKind::thumbnail || !current_group) return;
+    // Cards are found by path: the sheet may have been rebuilt since the request.
+    const auto& items = current_group->items;
+    const auto item = std::find_if(items.begin(), items.end(),
+                                   [&key](const PhotoRef& p) { return p && p->file_path == key.path; });
+    if (item == items.end()) return;
+    const QString path = QString::fromStdString(key.path);
+    for (QLabel* old : group_inner->findChildren<QLabel*>(QStringLiteral("thumbnail"))) {
+        if (old->property(PATH_PROPERTY).toString() != path) continue;
+        QWidget* card = old->parentWidget();
+        if (!card || !card->layout()) continue;
+        QWidget* fresh = make_card_image(card, *item);
+        delete card->layout()->replaceWidget(old, fresh);
+        old->hide();
+        old->setParent(nullptr);  // out of the card's children before it goes
+        old->deleteLater();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "input/decode.h"
+#include "input/display_decode.h"
 
 namespace cull::app {
 namespace {
@@ -132,6 +133,45 @@ QImage make_thumb(const std::filesystem::path& path, QSize size) {
 
 QImage make_preview(const std::filesystem::path& path, QSize size) {
     return render_file(path, PREVIEW_DECODE_CAP, size);
+}
+
+QSize display_box(DisplayKind kind) {
+    switch (kind) {
+        case DisplayKind::thumbnail: return THUMB_BOX;
+        case DisplayKind::preview: return PREVIEW_BOX;
+        case DisplayKind::full: break;
+    }
+    return {};
+}
+
+int display_decode_cap(DisplayKind kind) {
+    switch (kind) {
+        case DisplayKind::thumbnail: return THUMB_DECODE_CAP;
+        case DisplayKind::preview: return PREVIEW_DECODE_CAP;
+        case DisplayKind::full: break;
+    }
+    return FULL_DECODE_CAP;
+}
+
+QImage render_for_display(const DisplayKey& key) {
+    try {
+        g_decodes.fetch_add(1, std::memory_order_relaxed);
+        const std::filesystem::path path(key.path);
+        const QSize box = display_box(key.kind);
+        if (box.isEmpty()) {
+            // The exact decode: a full-size view shows what the analysis saw.
+            const auto frame = input::safe_read_image(path, display_decode_cap(key.kind));
+            if (!frame || frame->empty()) return {};
+            QImage whole(frame->pixels.data(), frame->width, frame->height, frame->width * 3,
+                         QImage::Format_RGB888);
+            return whole.copy();
+        }
+        const auto frame = input::read_display_image(path, display_decode_cap(key.kind));
+        if (!frame) return {};
+        return render_on_white(*frame, box);
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 long long display_decode_count() { return g_decodes.load(std::memory_order_relaxed); }

@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QSize>
 
+#include "app/display_kind.h"
 #include "input/rgb_image.h"
 
 namespace cull::app {
@@ -22,6 +23,13 @@ inline constexpr int THUMB_DECODE_CAP = 650;
 inline constexpr int PREVIEW_DECODE_CAP = 1100;
 inline constexpr QSize THUMB_BOX{190, 125};
 inline constexpr QSize PREVIEW_BOX{520, 330};
+// The whole photo, unboxed, for a view at its own size.
+inline constexpr int FULL_DECODE_CAP = 1 << 24;
+
+// The box an image of `kind` is fitted into, and the cap it is decoded at;
+// an empty box means the frame is kept at its decoded size.
+QSize display_box(DisplayKind kind);
+int display_decode_cap(DisplayKind kind);
 
 // Where a frame lands in a box: its fitted size and the top-left corner of
 // the paste. The margins are halved rounding down, so an odd leftover pixel
@@ -46,8 +54,15 @@ QImage render_on_white(const input::RgbImage& frame, QSize box);
 QImage make_thumb(const std::filesystem::path& path, QSize size = THUMB_BOX);
 QImage make_preview(const std::filesystem::path& path, QSize size = PREVIEW_BOX);
 
-// How many photo decodes make_thumb and make_preview have started in this
-// process. Lets tests and benchmarks see whether a cache was hit.
+// What the review panel shows for `key`: decoded by the cheaper display
+// routes of input/display_decode.h (same frame size as make_thumb /
+// make_preview, a few levels apart in value), rendered into its kind's box.
+// Any thread; a null image when the photo cannot be rendered.
+QImage render_for_display(const DisplayKey& key);
+
+// How many photo decodes make_thumb, make_preview and render_for_display
+// have started in this process. Lets tests and benchmarks see whether a
+// cache was hit.
 long long display_decode_count();
 
 }  // namespace cull::app

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/display_pool.h"
 #include "app/post_box.h"
 #include "app/start_up.h"
 
@@ -11,9 +12,10 @@ int main(int argc, char** argv) {
     std::cout << "Starting Brevant Photo Culling..." << std::endl;
     QApplication qt_app(argc, argv);
     const int rc = cull::app::run_main_window();
-    // A scan or copy worker may still be inside a long decode; the process
-    // ends now instead of waiting for it or tearing globals down under it.
-    if (cull::app::running_workers() > 0) {
+    // A scan or copy worker, or a display render, may still be inside a long
+    // decode; the process ends now instead of waiting for it or tearing
+    // globals down under it.
+    if (cull::app::running_workers() > 0 || cull::app::running_display_tasks() > 0) {
         std::fflush(nullptr);
         std::_Exit(rc);
     }

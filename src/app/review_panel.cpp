@@ -1,6 +1,6 @@
 // Group review panel: which group and photo are on show, the header,
-// feedback, explanation and counter texts, the contact-sheet cards, the
-// reviewed marks, and the timers that render neighbouring groups ahead.
+// feedback, explanation and counter texts, the contact-sheet cards and the
+// reviewed marks. Images come from the display loader (image_cache.cpp).
 #include <algorithm>
 
 #include <QFontMetrics>
@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -27,15 +27,10 @@ bool same_photo(const PhotoRef& a, const PhotoRef& b) {
     return a && b && a->file_path == b->file_path;
 }
 
-// Delays of the pre-warm timers: the shown group first, then its neighbours.
-constexpr int OWN_GROUP_PREWARM_MS = 50;
-constexpr int NEIGHBOUR_PREWARM_MS = 150;
-
 // Space around a card in its grid cell and inside its frame.
 constexpr int CARD_CELL_SPACE = 6;
 constexpr int CARD_PADDING = 6;
 constexpr int CAPTION_SPACE = 5;
-constexpr int NO_PREVIEW_CHARS = 20;
 
 // The table row whose id is `row_id`; ids are kept as bytes in column 0.
 QTreeWidgetItem* find_group_row(QTreeWidget* tree, const std::string& row_id) {
@@ -57,21 +52,14 @@ void TamselApp::select_group_by_index(int index) {
     const GroupRef group = group_summaries[static_cast<std::size_t>(index)];
 
     if (QTreeWidgetItem* row = find_group_row(tree, "group::" + group->group)) {
-        // Selecting reports to on_main_select, which opens the same group.
+        // Quietly: the group is opened once, below, not again by on_main_select.
+        const QSignalBlocker quiet(tree);
         tree->clearSelection();
         tree->setCurrentItem(row);
         row->setSelected(true);
         tree->scrollToItem(row);
     }
     show_group(group);
-
-    QTimer::singleShot(NEIGHBOUR_PREWARM_MS, gui_context(), [this, index] {
-        const int count = static_cast<int>(group_summaries.size());
-        for (int neighbour : {index + 1, index - 1}) {
-            if (neighbour >= 0 && neighbour < count)
-                prewarm_group_cache(group_summaries[static_cast<std::size_t>(neighbour)]);
-        }
-    });
 }
 
 void TamselApp::show_group(const GroupRef& group_in, bool preserve_selection) {
@@ -81,6 +69,7 @@ void TamselApp::show_group(const GroupRef& group_in, bool preserve_selection) {
     current_group = group;
     ai_pick_for_group = group->items.empty() ? nullptr : group->items.front();
     const PhotoRef ai_pick = ai_pick_for_group;
+    note_group_shown(group);
 
     if (preserve_selection && current_photo && ai_pick &&
         current_photo->group_id == ai_pick->group_id) {
@@ -102,8 +91,7 @@ void TamselApp::show_group(const GroupRef& group_in, bool preserve_selection) {
     for (int column = 0; column < 3; ++column) group_grid->setColumnStretch(column, 1);
 
     update_group_counter();
-    QTimer::singleShot(OWN_GROUP_PREWARM_MS, gui_context(),
-                       [this, group] { prewarm_group_cache(group); });
+    request_display_images();
 }
 
 void TamselApp::show_photo(const PhotoRef& r_in, bool update_group) {
@@ -112,25 +100,20 @@ void TamselApp::show_photo(const PhotoRef& r_in, bool update_group) {
     current_photo = r;
     group_header_label->setText(qs(photo_line(*r)));
 
-    const QPixmap preview = get_preview(r->file_path);
-    if (!preview.isNull()) {
-        preview_img = preview;
-        preview_canvas->setText(QString());
-        preview_canvas->setPixmap(preview_img);
-    } else {
-        preview_img = QPixmap();
-        preview_canvas->clear();
-        preview_canvas->setText(QStringLiteral("Preview unavailable"));
+    GroupRef opens;
+    if (update_group && !r->group_id.empty()) {
+        const auto found = std::find_if(group_summaries.begin(), group_summaries.end(),
+                                        [&r](const GroupRef& g) { return g && g->group == r->group_id; });
+        if (found != group_summaries.end()) opens = *found;
     }
+    // Opening the group asks for its images itself, with the right neighbours.
+    if (!opens) request_display_images();
+    show_preview_image();
 
     set_why_text(qs(why_box_text(human_why(*r).toStdString())));
     feedback_status->setText(QStringLiteral("Selected ") + qs(r->file_name));
 
-    if (update_group && !r->group_id.empty()) {
-        const auto found = std::find_if(group_summaries.begin(), group_summaries.end(),
-                                        [&r](const GroupRef& g) { return g && g->group == r->group_id; });
-        if (found != group_summaries.end()) show_group(*found, false);
-    }
+    if (opens) show_group(opens, false);
 }
 
 void TamselApp::select_grid_photo(const PhotoRef& r_in) {
@@ -155,22 +138,8 @@ void TamselApp::add_group_item(const PhotoRef& item, int row, int col) {
     layout->setContentsMargins(CARD_PADDING, CARD_PADDING, CARD_PADDING, CARD_PADDING);
     layout->setSpacing(0);
 
-    const QPixmap thumb = get_thumb(item->file_path);
-    if (!thumb.isNull()) {
-        auto* image = new ClickLabel(card);
-        image->setObjectName(QStringLiteral("thumbnail"));
-        image->setPixmap(thumb);
-        image->setAlignment(Qt::AlignCenter);
-        image->setCursor(Qt::PointingHandCursor);
-        image->on_click([this, item] { select_grid_photo(item); });
-        layout->addWidget(image);
-    } else {
-        auto* none = new QLabel(QStringLiteral("[No preview]"), card);
-        none->setObjectName(QStringLiteral("thumbnail"));
-        none->setAlignment(Qt::AlignCenter);
-        none->setMinimumWidth(none->fontMetrics().averageCharWidth() * NO_PREVIEW_CHARS);
-        layout->addWidget(none, 0, Qt::AlignHCenter);
-    }
+    // A placeholder until the image arrives, "[No preview]" if it cannot.
+    layout->addWidget(make_card_image(card, item), 0, Qt::AlignHCenter);
 
     const auto [rank, total] = rank_in_current_group(*item);
     auto* caption = new ClickLabel(card);

@@ -72,8 +72,9 @@ void TamselApp::scan_folder() {
     scan_start_time = wall_clock_seconds();
     results.clear();
     group_summaries.clear();
-    thumb_cache.clear();
-    preview_cache.clear();
+    display_images->reset();
+    last_shown_group = -1;
+    travel_forward = true;
     current_group = nullptr;
     current_photo = nullptr;
     ai_pick_for_group = nullptr;

@@ -96,6 +96,8 @@ TamselApp::TamselApp(QWidget* root_window, Dialogs& dialog_box)
       dialogs(dialog_box),
       gui_context_(std::make_unique<QObject>()) {
     post_box = std::make_shared<PostBox>(gui_context_.get());
+    display_images = std::make_unique<DisplayImages>();
+    display_images->on_arrived([this](const DisplayKey& key) { on_display_image(key); });
     analyzer = default_analyzer();
     root->setWindowTitle(QStringLiteral("Brevant Photo Culling"));
     fit_to_screen();
@@ -107,6 +109,8 @@ TamselApp::TamselApp(QWidget* root_window, Dialogs& dialog_box)
 TamselApp::~TamselApp() {
     // Workers may still run: from now on their posts are dropped.
     post_box->close();
+    // Renders still running finish on their own threads into nothing.
+    display_images.reset();
 }
 
 void TamselApp::fit_to_screen() {

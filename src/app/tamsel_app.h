@@ -14,7 +14,7 @@
 //   scan.cpp           scan command, worker, progress
 //   results_table.cpp  table layouts, table fill, row selection, summaries
 //   review_panel.cpp   group review panel
-//   image_cache.cpp    thumbnail and preview caches
+//   image_cache.cpp    display images of the panel (loader in display_images.*)
 //   decisions.cpp      review decisions and the learning line
 //   copy_command.cpp   copy command
 #include <QObject>
@@ -34,6 +34,7 @@
 
 #include "analysis/analyze_folder.h"
 #include "app/dialogs.h"
+#include "app/display_images.h"
 #include "app/group_summary.h"
 #include "app/post_box.h"
 
@@ -134,10 +135,24 @@ public:
     void update_group_counter();
     void mark_current_group_reviewed();
 
-    // ---- Image caches (image_cache.cpp) -------------------------------------
-    QPixmap get_thumb(const std::string& file_path);
-    QPixmap get_preview(const std::string& file_path);
-    void prewarm_group_cache(const GroupRef& group);
+    // ---- Display images (image_cache.cpp) -----------------------------------
+    // Tells the loader what the panel wants, most wanted first: the shown
+    // preview, the shown group's cards, then the neighbouring groups in the
+    // direction of travel (two ahead, one behind). Never waits for pixels.
+    void request_display_images();
+    // A loaded image (or failure) arrived: shown if its preview or card is.
+    void on_display_image(const DisplayKey& key);
+    // The preview label for current_photo: image, placeholder or failure text.
+    void show_preview_image();
+    // The image part of a card: the thumbnail, a placeholder of the box's
+    // size, or "[No preview]".
+    QWidget* make_card_image(QWidget* card, const PhotoRef& item);
+    // Records the group as shown, and from where the user came, for the
+    // direction of travel.
+    void note_group_shown(const GroupRef& group);
+    // Positions in group_summaries in the results table's current order;
+    // the neighbours that are loaded ahead are taken from it.
+    std::vector<int> table_group_order() const;
 
     // ---- Decisions and learning line (decisions.cpp) ------------------------
     void refresh_learning_status();
@@ -181,8 +196,11 @@ public:
 
     std::vector<PhotoRef> results;
     std::vector<GroupRef> group_summaries;
-    std::unordered_map<std::string, QPixmap> thumb_cache;    // null pixmap: failed
-    std::unordered_map<std::string, QPixmap> preview_cache;  // null pixmap: failed
+    // Thumbnails and previews, loaded off the GUI thread into one bounded
+    // cache; emptied at each scan start.
+    std::unique_ptr<DisplayImages> display_images;
+    int last_shown_group = -1;   // position in group_summaries, -1 for none
+    bool travel_forward = true;  // the user last moved down the table
     QPixmap preview_img;
     GroupRef current_group;
     PhotoRef current_photo;

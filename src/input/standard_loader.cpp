@@ -65,13 +65,17 @@ vips::VImage open_bmp(const std::filesystem::path& path, PixelAccess access) {
 
 }  // namespace
 
-vips::VImage open_standard_image(const std::filesystem::path& path, PixelAccess access) {
+vips::VImage open_standard_image(const std::filesystem::path& path, PixelAccess access,
+                                 int jpeg_shrink) {
     vips::VSource source = vips::VSource::new_from_file(path.c_str());
     const char* loader = vips_foreign_find_load_source(source.get_source());
     const char* nickname = loader ? vips_nickname_find(g_type_from_name(loader)) : nullptr;
     if (is_allowed_loader(nickname)) {
         vips::VImage out;
-        vips::VImage::call(nickname, load_options(access)->set("source", source)->set("out", &out));
+        vips::VOption* options = load_options(access)->set("source", source)->set("out", &out);
+        if (jpeg_shrink > 1 && std::string_view(nickname) == "jpegload_source")
+            options->set("shrink", jpeg_shrink);
+        vips::VImage::call(nickname, options);
         return out;
     }
     if (!loader) return open_bmp(path, access);

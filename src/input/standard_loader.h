@@ -10,8 +10,10 @@
 // The image is opened lazily: only the header is read here, pixels are
 // decoded when they are pulled. Damaged or truncated data then fails
 // instead of yielding a partly grey frame. For multi-page files the first
-// page is opened. Throws `vips::VError` (or std::bad_alloc) on failure; the
-// callers catch. Any thread, after `start_vips()`.
+// page is opened. `jpeg_shrink` (1, 2, 4 or 8) asks a JPEG to be decoded at
+// that fraction of its size (display only; other formats ignore it). Throws
+// `vips::VError` (or std::bad_alloc) on failure; the callers catch. Any
+// thread, after `start_vips()`.
 #include <filesystem>
 #include <vips/vips8>
 
@@ -19,6 +21,7 @@ namespace cull::input {
 
 enum class PixelAccess { sequential, random };
 
-vips::VImage open_standard_image(const std::filesystem::path& path, PixelAccess access);
+vips::VImage open_standard_image(const std::filesystem::path& path, PixelAccess access,
+                                 int jpeg_shrink = 1);
 
 }  // namespace cull::input

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "input/reduce.h"
@@ -49,6 +50,16 @@ std::optional<RgbImage> reduced_rgb_frame(vips::VImage image, int max_side) {
     try {
         const std::optional<FrameSize> size = reduced_size(image.width(), image.height(), max_side);
         if (!size) return std::nullopt;
+        return rgb_frame_of_size(std::move(image), *size);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<RgbImage> rgb_frame_of_size(vips::VImage image, FrameSize wanted) {
+    try {
+        const std::optional<FrameSize> size = wanted;
+        if (size->width < 1 || size->height < 1) return std::nullopt;
         image = to_rgb8(image);
         if (size->width != image.width() || size->height != image.height()) {
             const double hscale = static_cast<double>(size->width) / image.width();

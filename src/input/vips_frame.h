@@ -14,10 +14,17 @@
 #include <optional>
 #include <vips/vips8>
 
+#include "input/reduce.h"
 #include "input/rgb_image.h"
 
 namespace cull::input {
 
 std::optional<RgbImage> reduced_rgb_frame(vips::VImage image, int max_side);
+
+// The same conversion, resampled to exactly `size` (which the image must not
+// be smaller than on either side for a faithful result). For display decodes
+// that start from a partly reduced image but must match the frame size the
+// full image would give.
+std::optional<RgbImage> rgb_frame_of_size(vips::VImage image, FrameSize size);
 
 }  // namespace cull::input

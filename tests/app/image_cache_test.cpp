@@ -1,5 +1,6 @@
-// The thumbnail and preview caches: each path is rendered at most once per
-// scan's results, failures included, and a warm group renders nothing.
+// The panel's display images: each path is rendered at most once per scan's
+// results and kind, failures included, at the box sizes, and a new scan
+// renders anew.
 #include <QLineEdit>
 #include <QTest>
 
@@ -9,25 +10,33 @@
 namespace cull::test {
 namespace {
 
+using app::DisplayKind;
+using app::DisplayState;
+
 class ImageCacheTest : public ReviewTest {};
 
 TEST_F(ImageCacheTest, FailureIsCachedAsAnEmptyEntry) {
     const std::string missing = (photos / "missing.jpg").string();
     const long long before = app::display_decode_count();
-
-    EXPECT_TRUE(app->get_thumb(missing).isNull());
-    EXPECT_TRUE(app->get_preview(missing).isNull());
-    ASSERT_TRUE(app->thumb_cache.contains(missing));
-    ASSERT_TRUE(app->preview_cache.contains(missing));
-    EXPECT_TRUE(app->get_thumb(missing).isNull());
-    EXPECT_TRUE(app->get_preview(missing).isNull());
+    const std::vector<app::DisplayKey> both = {{missing, DisplayKind::thumbnail},
+                                               {missing, DisplayKind::preview}};
+    app->display_images->want(both);
+    for (const auto& key : both) {
+        const auto entry = app->display_images->lookup(key);
+        EXPECT_EQ(entry.state, DisplayState::failed);
+        EXPECT_TRUE(entry.pixmap.isNull());
+    }
+    app->display_images->want(both);
     EXPECT_EQ(app::display_decode_count() - before, 2) << "one decode per size";
 }
 
 TEST_F(ImageCacheTest, RendersAtTheBoxSizes) {
     const std::string path = photo({"p.jpg", 60.0, "G001"})->file_path;
-    EXPECT_EQ(app->get_thumb(path).size(), app::THUMB_BOX);
-    EXPECT_EQ(app->get_preview(path).size(), app::PREVIEW_BOX);
+    EXPECT_EQ(app::render_for_display({path, DisplayKind::thumbnail}).size(), app::THUMB_BOX);
+    EXPECT_EQ(app::render_for_display({path, DisplayKind::preview}).size(), app::PREVIEW_BOX);
+    EXPECT_EQ(app::render_for_display({path, DisplayKind::full}).size(), QSize(64, 48))
+        << "a full-size image is not boxed";
+    EXPECT_TRUE(app::render_for_display({(photos / "none.jpg").string(), DisplayKind::full}).isNull());
 }
 
 TEST_F(ImageCacheTest, NoThumbnailIsDecodedTwiceWhileReviewing) {
@@ -37,36 +46,32 @@ TEST_F(ImageCacheTest, NoThumbnailIsDecodedTwiceWhileReviewing) {
     const long long before = app::display_decode_count();
 
     app->populate_main_table();
-    QTest::qWait(250);  // own and neighbour pre-warm timers
     for (int i = 0; i < 3; ++i) caption(i)->click();
     app->select_group_by_index(1);
     app->select_group_by_index(0);
-    QTest::qWait(250);
     app->populate_main_table();
 
     // Thumbnails of the five photos; previews of a, b, gone (shown) and c (G002's pick).
     EXPECT_EQ(app::display_decode_count() - before, 5 + 4);
 
-    // A group whose images are all cached renders nothing.
+    // Asking again for what is shown and next renders nothing.
     const long long warm = app::display_decode_count();
-    app->prewarm_group_cache(app->group_summaries[0]);
-    app->prewarm_group_cache(app->group_summaries[1]);
-    app->prewarm_group_cache(nullptr);
+    app->request_display_images();
+    app->select_group_by_index(1);
     EXPECT_EQ(app::display_decode_count(), warm);
 }
 
 TEST_F(ImageCacheTest, ANewScanRendersAgain) {
     install({photo({"a.jpg", 90.0, "G001"}), photo({"b.jpg", 80.0, "G001"})});
     app->populate_main_table();
-    ASSERT_FALSE(app->thumb_cache.empty());
+    ASSERT_GT(app->display_images->cache().size(), 0u);
 
-    // The scan start empties both caches; what was shown is rendered anew.
+    // The scan start empties the cache; what was shown is rendered anew.
     app->folder->setText(QString::fromStdString(photos.path().string()));
     use_real_analysis();
     const long long before = app::display_decode_count();
     app->scan_folder();
-    EXPECT_TRUE(app->thumb_cache.empty());
-    EXPECT_TRUE(app->preview_cache.empty());
+    EXPECT_EQ(app->display_images->cache().size(), 0u);
     ASSERT_TRUE(QTest::qWaitFor([this] { return app->results.size() == 2; }, 60000));
     app->show_photo(app->results.front(), true);
     EXPECT_GT(app::display_decode_count(), before);

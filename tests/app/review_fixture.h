@@ -37,6 +37,9 @@ protected:
         had_data_home_ = old != nullptr;
         ::setenv("XDG_DATA_HOME", data_home.path().c_str(), 1);
         AppTest::SetUp();
+        // Images are rendered as they are asked for, so every step below sees
+        // its pixels at once and renders happen in a known order.
+        app->display_images->set_executor(app::DisplayImages::inline_executor());
     }
     void TearDown() override {
         AppTest::TearDown();
@@ -108,6 +111,11 @@ protected:
         return dynamic_cast<app::ClickLabel*>(
             card(index)->findChild<QLabel*>(QStringLiteral("caption")));
     }
+    // The cache entry for a photo of the fixture's folder, if any.
+    bool cached(const std::string& name, app::DisplayKind kind) const {
+        return app->display_images->cache().contains({(photos / name).string(), kind});
+    }
+
     QLabel* thumbnail(int index) const {
         return card(index)->findChild<QLabel*>(QStringLiteral("thumbnail"));
     }

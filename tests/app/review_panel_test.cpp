@@ -1,7 +1,8 @@
 // The group review panel: what the header, feedback, preview, explanation,
-// cards and counter show after each user action, and which groups the
-// timers render ahead.
+// cards and counter show after each user action, and which groups are
+// loaded ahead.
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -188,61 +189,89 @@ TEST_F(ReviewPanelTest, CounterCountsEachGroupOnce) {
     EXPECT_EQ(app->group_counter_label->text(), "Group 1 of 12 | Reviewed 1 | Remaining 11");
 }
 
-// Which groups' thumbnails are in the cache once the timers have fired.
-class PrewarmTest : public ReviewPanelTest {
+// Which groups are loaded ahead: the shown one, then two groups in the
+// direction of travel and one behind, in the table's order.
+class NeighbourLoadTest : public ReviewPanelTest {
 protected:
     void SetUp() override {
         ReviewPanelTest::SetUp();
-        install_groups(3, 2);
-        app->populate_main_table();
-        QTest::qWait(250);
-        app->thumb_cache.clear();
-        app->preview_cache.clear();
+        install_groups(5, 2);
+        app->populate_main_table();  // opens G001
+        app->display_images->reset();
     }
     bool thumbs_cached(const std::string& group) const {
-        return app->thumb_cache.contains((photos / (group + "_0.jpg")).string()) &&
-               app->thumb_cache.contains((photos / (group + "_1.jpg")).string());
+        return cached(group + "_0.jpg", app::DisplayKind::thumbnail) &&
+               cached(group + "_1.jpg", app::DisplayKind::thumbnail);
     }
-    bool any_thumb_cached(const std::string& group) const {
-        return app->thumb_cache.contains((photos / (group + "_0.jpg")).string()) ||
-               app->thumb_cache.contains((photos / (group + "_1.jpg")).string());
+    bool any_cached(const std::string& group) const {
+        for (auto kind : {app::DisplayKind::thumbnail, app::DisplayKind::preview})
+            if (cached(group + "_0.jpg", kind) || cached(group + "_1.jpg", kind)) return true;
+        return false;
     }
-    bool preview_cached(const std::string& name) const {
-        return app->preview_cache.contains((photos / name).string());
+    // Which of G001..G005 have anything cached, e.g. "-2-45".
+    std::string loaded() const {
+        std::string out;
+        for (int g = 1; g <= 5; ++g)
+            out += any_cached("G00" + std::to_string(g)) ? static_cast<char>('0' + g) : '-';
+        return out;
     }
 };
 
-TEST_F(PrewarmTest, MiddleGroupWarmsBothNeighbours) {
-    app->select_group_by_index(1);
-    EXPECT_FALSE(any_thumb_cached("G001"));
-    QTest::qWait(250);
-    EXPECT_TRUE(thumbs_cached("G001"));
-    EXPECT_TRUE(thumbs_cached("G003"));
-    EXPECT_TRUE(preview_cached("G001_0.jpg"));
-    EXPECT_TRUE(preview_cached("G003_0.jpg"));
-    EXPECT_FALSE(preview_cached("G001_1.jpg")) << "only the AI pick's preview is loaded ahead";
+TEST_F(NeighbourLoadTest, MovingDownLoadsTwoAheadAndOneBehind) {
+    app->select_group_by_index(2);  // from G001: down the table
+    EXPECT_EQ(loaded(), "-2345");
+    EXPECT_TRUE(thumbs_cached("G004"));
+    EXPECT_TRUE(cached("G004_0.jpg", app::DisplayKind::preview));
+    EXPECT_FALSE(cached("G004_1.jpg", app::DisplayKind::preview))
+        << "only what opening a group shows first is loaded ahead";
 }
 
-TEST_F(PrewarmTest, EndsWarmOnlyTheirOneNeighbour) {
-    app->select_group_by_index(2);
-    QTest::qWait(250);
-    EXPECT_TRUE(thumbs_cached("G002"));
-    EXPECT_FALSE(any_thumb_cached("G001"));
+TEST_F(NeighbourLoadTest, MovingUpLoadsTwoAboveAndOneBelow) {
+    app->select_group_by_index(3);
+    app->display_images->reset();
+    app->select_group_by_index(2);  // from G004: up the table
+    EXPECT_EQ(loaded(), "1234-");
+}
 
-    app->thumb_cache.clear();
+TEST_F(NeighbourLoadTest, EndsLoadOnlyWhatExists) {
+    app->select_group_by_index(4);
+    EXPECT_EQ(loaded(), "---45") << "G006 and G007 do not exist";
+    app->display_images->reset();
     app->select_group_by_index(0);
-    QTest::qWait(250);
-    EXPECT_TRUE(thumbs_cached("G002"));
-    EXPECT_FALSE(any_thumb_cached("G003"));
+    EXPECT_EQ(loaded(), "12---") << "nothing before the first group";
 }
 
-TEST_F(PrewarmTest, RowClickWarmsNoNeighbour) {
-    app->tree->setCurrentItem(row("group::G002"));
-    EXPECT_EQ(app->current_group->group, "G002");
-    QTest::qWait(250);
-    EXPECT_TRUE(thumbs_cached("G002"));
-    EXPECT_FALSE(any_thumb_cached("G001"));
-    EXPECT_FALSE(any_thumb_cached("G003"));
+TEST_F(NeighbourLoadTest, RowClickLoadsNeighboursToo) {
+    app->tree->setCurrentItem(row("group::G003"));
+    EXPECT_EQ(app->current_group->group, "G003");
+    EXPECT_EQ(loaded(), "-2345");
+}
+
+TEST_F(NeighbourLoadTest, NeighboursFollowTheTableOrder) {
+    // The photo view lists no groups: the summaries' order stands in.
+    app->view_mode->setCurrentText(QStringLiteral("All Photos"));
+    app->populate_main_table();
+    app->tree->setCurrentItem(row("photo::" + (photos / "G003_1.jpg").string()));
+    EXPECT_EQ(app->current_group->group, "G003");
+    EXPECT_EQ(loaded(), "-2345");
+}
+
+// Counts the widgets given to an object as children.
+class ChildCounter : public QObject {
+public:
+    int added = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) ++added;
+        return false;
+    }
+};
+
+TEST_F(NeighbourLoadTest, OpeningByIndexShowsTheGroupOnce) {
+    ChildCounter cards;
+    app->group_inner->installEventFilter(&cards);
+    app->select_group_by_index(1);
+    app->group_inner->removeEventFilter(&cards);
+    EXPECT_EQ(cards.added, 2) << "one card per member, made once";
 }
 
 }  // namespace

@@ -1,0 +1,205 @@
+#include <vips/vips8>
+
+#include "input/display_decode.h"
+
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "input/decode.h"
+#include "input/extension.h"
+#include "input/libraw_handle.h"
+#include "input/reduce.h"
+#include "input/standard_loader.h"
+#include "input/vips_frame.h"
+#include "input/vips_runtime.h"
+
+namespace cull::input {
+
+namespace {
+
+// How far a candidate's shape may be from the sensor image's before it is
+// refused (an embedded preview cropped to another aspect ratio).
+constexpr double SHAPE_TOLERANCE = 0.02;
+
+int orientation_of(const vips::VImage& image) {
+    if (image.get_typeof(VIPS_META_ORIENTATION) == 0) return 1;
+    return image.get_int(VIPS_META_ORIENTATION);
+}
+
+bool covers(long long width, long long height, FrameSize wanted) {
+    return width >= wanted.width && height >= wanted.height;
+}
+
+bool same_shape(long long width, long long height, FrameSize wanted) {
+    if (width <= 0 || height <= 0) return false;
+    const double a = static_cast<double>(width) / static_cast<double>(height);
+    const double b = static_cast<double>(wanted.width) / static_cast<double>(wanted.height);
+    return std::abs(a / b - 1.0) <= SHAPE_TOLERANCE;
+}
+
+std::optional<RgbImage> standard_display(const std::filesystem::path& path, int max_side,
+                                         DisplayRoute& route) {
+    // The header alone tells the format, the size and the orientation.
+    vips::VImage image = open_standard_image(path, PixelAccess::sequential);
+    const int orientation = orientation_of(image);
+    const bool quarter_turn = orientation >= 5 && orientation <= 8;
+    const long long width = image.width();
+    const long long height = image.height();
+    const std::optional<FrameSize> upright =
+        quarter_turn ? reduced_size(height, width, max_side) : reduced_size(width, height, max_side);
+    if (!upright) return std::nullopt;
+    const FrameSize stored = quarter_turn ? FrameSize{upright->height, upright->width} : *upright;
+
+    const bool jpeg = image.get_typeof(VIPS_META_LOADER) != 0 &&
+                      std::string_view(image.get_string(VIPS_META_LOADER)) == "jpegload_source";
+    const int shrink = jpeg ? jpeg_shrink_for(width, height, stored.width, stored.height) : 1;
+    route = shrink > 1 ? DisplayRoute::jpeg_shrunk : DisplayRoute::standard;
+    if (shrink > 1) image = open_standard_image(path, PixelAccess::sequential, shrink);
+    if (orientation >= 2 && orientation <= 8) image = image.copy_memory().autorot();
+    return rgb_frame_of_size(image, *upright);
+}
+
+// A LibRaw handle with the develop settings of the analysis.
+bool open_raw(LibRawHandle& raw, const std::filesystem::path& path, bool half_size) {
+    if (!raw.get()) return false;
+    libraw_output_params_t& params = raw->imgdata.params;
+    params.use_camera_wb = 1;
+    params.no_auto_bright = 1;
+    params.output_bps = 8;
+    params.user_flip = 0;
+    params.half_size = half_size ? 1 : 0;
+    return raw->open_file(path.c_str()) == LIBRAW_SUCCESS;
+}
+
+vips::VImage wrap_bitmap(const libraw_processed_image_t& image) {
+    const std::size_t expected =
+        static_cast<std::size_t>(image.width) * image.height * image.colors;
+    if (image.type != LIBRAW_IMAGE_BITMAP || image.bits != 8 ||
+        (image.colors != 1 && image.colors != 3) || image.width == 0 || image.height == 0 ||
+        image.data_size < expected)
+        throw vips::VError("unusable bitmap");
+    // Borrowed: the caller keeps `image` alive until the frame is made.
+    return vips::VImage::new_from_memory(const_cast<unsigned char*>(image.data), expected,
+                                         image.width, image.height, image.colors,
+                                         VIPS_FORMAT_UCHAR);
+}
+
+// The embedded preview as a frame of `wanted`, or nothing when the file has
+// none that covers it with the sensor image's shape.
+std::optional<RgbImage> embedded_preview(LibRaw& raw, FrameSize wanted) {
+    const libraw_thumbnail_t& thumb = raw.imgdata.thumbnail;
+    if (thumb.tformat != LIBRAW_THUMBNAIL_JPEG && thumb.tformat != LIBRAW_THUMBNAIL_BITMAP)
+        return std::nullopt;
+    if (!covers(thumb.twidth, thumb.theight, wanted) || !same_shape(thumb.twidth, thumb.theight, wanted))
+        return std::nullopt;
+    if (raw.unpack_thumb() != LIBRAW_SUCCESS) return std::nullopt;
+    int error = LIBRAW_SUCCESS;
+    ProcessedImage unpacked(raw.dcraw_make_mem_thumb(&error));
+    if (!unpacked || error != LIBRAW_SUCCESS) return std::nullopt;
+
+    if (unpacked->type == LIBRAW_IMAGE_JPEG) {
+        // Only the JPEG decoder sees these bytes, whatever they hold.
+        VipsBlob* blob = vips_blob_copy(unpacked->data, unpacked->data_size);
+        vips::VImage header;
+        vips::VImage image;
+        try {
+            vips::VImage::call("jpegload_buffer", vips::VImage::option()
+                                                      ->set("buffer", blob)
+                                                      ->set("fail_on", VIPS_FAIL_ON_ERROR)
+                                                      ->set("out", &header));
+            if (!covers(header.width(), header.height(), wanted) ||
+                !same_shape(header.width(), header.height(), wanted)) {
+                vips_area_unref(VIPS_AREA(blob));
+                return std::nullopt;
+            }
+            const int shrink = jpeg_shrink_for(header.width(), header.height(), wanted.width, wanted.height);
+            image = header;
+            if (shrink > 1) {
+                vips::VImage::call("jpegload_buffer", vips::VImage::option()
+                                                          ->set("buffer", blob)
+                                                          ->set("fail_on", VIPS_FAIL_ON_ERROR)
+                                                          ->set("shrink", shrink)
+                                                          ->set("out", &image));
+            }
+        } catch (...) {
+            vips_area_unref(VIPS_AREA(blob));
+            throw;
+        }
+        vips_area_unref(VIPS_AREA(blob));
+        return rgb_frame_of_size(image, wanted);
+    }
+    const vips::VImage image = wrap_bitmap(*unpacked);
+    if (!covers(image.width(), image.height(), wanted) || !same_shape(image.width(), image.height(), wanted))
+        return std::nullopt;
+    return rgb_frame_of_size(image, wanted);
+}
+
+std::optional<RgbImage> half_size_develop(const std::filesystem::path& path, FrameSize wanted) {
+    LibRawHandle raw;
+    if (!open_raw(raw, path, true)) return std::nullopt;
+    if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS) return std::nullopt;
+    int error = LIBRAW_SUCCESS;
+    ProcessedImage developed(raw->dcraw_make_mem_image(&error));
+    if (!developed || error != LIBRAW_SUCCESS) return std::nullopt;
+    raw.release();
+    const vips::VImage image = wrap_bitmap(*developed);
+    if (!covers(image.width(), image.height(), wanted)) return std::nullopt;
+    return rgb_frame_of_size(image, wanted);
+}
+
+std::optional<RgbImage> raw_display(const std::filesystem::path& path, int max_side,
+                                    DisplayRoute& route) {
+    std::optional<FrameSize> wanted;
+    bool half_covers = false;
+    {
+        LibRawHandle raw;
+        if (open_raw(raw, path, false)) {
+            const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
+            wanted = reduced_size(sizes.width, sizes.height, max_side);
+            if (wanted) {
+                if (auto frame = embedded_preview(*raw.get(), *wanted)) {
+                    route = DisplayRoute::raw_embedded;
+                    return frame;
+                }
+                half_covers = covers(sizes.width / 2, sizes.height / 2, *wanted);
+            }
+        }
+    }
+    if (wanted && half_covers) {
+        if (auto frame = half_size_develop(path, *wanted)) {
+            route = DisplayRoute::raw_half_size;
+            return frame;
+        }
+    }
+    route = DisplayRoute::raw_full;
+    return read_raw_preview(path, max_side);
+}
+
+}  // namespace
+
+int jpeg_shrink_for(long long width, long long height, long long wanted_width,
+                    long long wanted_height) {
+    for (int shrink : {8, 4, 2}) {
+        if (width / shrink >= wanted_width && height / shrink >= wanted_height) return shrink;
+    }
+    return 1;
+}
+
+std::optional<RgbImage> read_display_image(const std::filesystem::path& path, int max_side,
+                                           DisplayRoute* route) {
+    DisplayRoute taken = DisplayRoute::none;
+    std::optional<RgbImage> frame;
+    if (start_vips()) {
+        try {
+            frame = is_raw_extension(path_extension(path)) ? raw_display(path, max_side, taken)
+                                                           : standard_display(path, max_side, taken);
+        } catch (...) {
+            frame.reset();
+        }
+    }
+    if (route) *route = frame ? taken : DisplayRoute::none;
+    return frame;
+}
+
+}  // namespace cull::input

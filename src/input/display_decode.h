@@ -1,0 +1,36 @@
+#pragma once
+// Decoding a photo for display only: the same frame size and orientation as
+// `safe_read_image` gives for the cap, reached by cheaper routes. The
+// analysis never calls this, so its frames stay exactly as they are.
+//
+// - JPEG: decoded at 1/2, 1/4 or 1/8 of its size by the decoder itself (the
+//   largest such shrink that still covers the frame wanted), then turned by
+//   its EXIF orientation and resampled to the frame size.
+// - RAW: the embedded preview when it covers the frame wanted and has the
+//   sensor image's shape; else LibRaw's half-size develop when that covers
+//   it; else the full develop of `read_raw_preview`. Never rotated.
+// - Anything else: `read_standard_image`.
+//
+// The result may differ from `safe_read_image` by a few levels per sample
+// (other resampling, the camera's own rendering of a RAW preview), never in
+// size. Free function without state; any thread; never throws.
+#include <filesystem>
+#include <optional>
+
+#include "input/rgb_image.h"
+
+namespace cull::input {
+
+// Which way a display decode went; for tests and measurements.
+enum class DisplayRoute { none, standard, jpeg_shrunk, raw_embedded, raw_half_size, raw_full };
+
+std::optional<RgbImage> read_display_image(const std::filesystem::path& path, int max_side,
+                                           DisplayRoute* route = nullptr);
+
+// The JPEG decode shrink (1, 2, 4 or 8) for an image of width x height whose
+// frame is wanted at `wanted` (same orientation): the largest that keeps both
+// sides at or above the wanted ones.
+int jpeg_shrink_for(long long width, long long height, long long wanted_width,
+                    long long wanted_height);
+
+}  // namespace cull::input

@@ -1,0 +1,140 @@
+// Display decodes: the same frame size as the exact decode, a few levels
+// apart at most, by the cheaper route where there is one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "input/decode.h"
+#include "input/display_decode.h"
+#include "support/fixtures.h"
+
+namespace cull::input {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// Mean absolute difference of each channel; the worst of the three.
+double worst_channel_difference(const RgbImage& a, const RgbImage& b) {
+    std::array<double, 3> sum{};
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        sum[i % 3] += std::abs(static_cast<int>(a.pixels[i]) - static_cast<int>(b.pixels[i]));
+    const double n = static_cast<double>(a.pixels.size() / 3);
+    return std::max({sum[0], sum[1], sum[2]}) / n;
+}
+
+// A photo-like frame: smooth gradients with some fine texture.
+RgbImage scene(int width, int height) {
+    return test::make_rgb(width, height, [width, height](int x, int y) {
+        const int texture = ((x * 7 + y * 13) % 17) - 8;
+        auto clamp = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
+        return std::array<std::uint8_t, 3>{clamp(255 * x / width + texture),
+                                           clamp(255 * y / height - texture),
+                                           clamp(128 + 60 * ((x / 40 + y / 40) % 2) + texture)};
+    });
+}
+
+void expect_close_to_exact(const fs::path& file, int cap, DisplayRoute expected_route,
+                           double tolerance) {
+    SCOPED_TRACE(file.filename().string() + " at " + std::to_string(cap));
+    DisplayRoute route = DisplayRoute::none;
+    const auto shown = read_display_image(file, cap, &route);
+    const auto exact = safe_read_image(file, cap);
+    ASSERT_TRUE(shown && exact);
+    EXPECT_EQ(route, expected_route);
+    ASSERT_EQ(shown->width, exact->width);
+    ASSERT_EQ(shown->height, exact->height);
+    EXPECT_LE(worst_channel_difference(*shown, *exact), tolerance);
+}
+
+TEST(JpegShrink, LargestPowerOfTwoThatStillCoversTheFrame) {
+    struct Case {
+        long long w, h, ww, wh;
+        int shrink;
+    };
+    for (const Case& c : {Case{4032, 3024, 650, 487, 4}, Case{4032, 3024, 1100, 825, 2},
+                          Case{600, 400, 600, 400, 1}, Case{8000, 8000, 100, 100, 8},
+                          Case{800, 600, 100, 75, 8}, Case{801, 600, 101, 76, 4},
+                          Case{2000, 300, 1100, 165, 1}}) {
+        EXPECT_EQ(jpeg_shrink_for(c.w, c.h, c.ww, c.wh), c.shrink)
+            << c.w << "x" << c.h << " for " << c.ww << "x" << c.wh;
+    }
+}
+
+TEST(ReadDisplayImage, LargeJpegIsShrunkOnLoad) {
+    TempDir dir;
+    test::write_image(dir / "big.jpg", scene(2400, 1600), "[Q=92]");
+    expect_close_to_exact(dir / "big.jpg", 650, DisplayRoute::jpeg_shrunk, 2.0);
+    expect_close_to_exact(dir / "big.jpg", 1100, DisplayRoute::jpeg_shrunk, 2.0);
+}
+
+TEST(ReadDisplayImage, TurnedJpegComesOutUpright) {
+    TempDir dir;
+    test::write_image_oriented(dir / "turned.jpg", scene(1600, 1200), 6, "[Q=92]");
+    const auto shown = read_display_image(dir / "turned.jpg", 650);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width, 487);
+    EXPECT_EQ(shown->height, 650);
+    expect_close_to_exact(dir / "turned.jpg", 650, DisplayRoute::jpeg_shrunk, 2.0);
+}
+
+TEST(ReadDisplayImage, OtherFormatsTakeTheExactRoute) {
+    TempDir dir;
+    test::write_image(dir / "pic.png", scene(900, 500));
+    test::write_image(dir / "small.jpg", scene(300, 200));
+    expect_close_to_exact(dir / "pic.png", 650, DisplayRoute::standard, 0.0);
+    expect_close_to_exact(dir / "small.jpg", 650, DisplayRoute::standard, 0.0);
+}
+
+TEST(ReadDisplayImage, RawWithoutPreviewIsDevelopedAtHalfSizeWhenThatCovers) {
+    TempDir dir;
+    const fs::path file = dir / "IMG_0001.DNG";
+    test::write_cfa_dng(file, 1600, 1200, [](int x, int y) {
+        return static_cast<std::uint16_t>(8000 + 20 * (x % 200) + 10 * (y % 300));
+    });
+    // 800 x 600 covers a 650 frame, not an 1100 one.
+    expect_close_to_exact(file, 650, DisplayRoute::raw_half_size, 3.0);
+    expect_close_to_exact(file, 1100, DisplayRoute::raw_full, 0.0);
+}
+
+TEST(ReadDisplayImage, UnreadableFilesGiveNothing) {
+    TempDir dir;
+    test::write_bytes(dir / "cut.jpg", "\xff\xd8\xff\xe0 not really");
+    test::write_bytes(dir / "cut.dng", "II*\0garbage");
+    for (const char* name : {"cut.jpg", "cut.dng", "missing.jpg"}) {
+        DisplayRoute route = DisplayRoute::standard;
+        EXPECT_FALSE(read_display_image(dir / name, 650, &route)) << name;
+        EXPECT_EQ(route, DisplayRoute::none);
+    }
+}
+
+TEST(ReadDisplayImage, CorpusPhotosStayCloseToTheExactDecode) {
+    const auto corpus = test::corpus_dir();
+    if (!corpus) GTEST_SKIP() << "shared corpus not present";
+    std::vector<fs::path> jpegs;
+    for (const auto& entry : fs::directory_iterator(*corpus / "burst-tree"))
+        jpegs.push_back(entry.path());
+    std::sort(jpegs.begin(), jpegs.end());
+    ASSERT_FALSE(jpegs.empty());
+    for (int cap : {650, 1100}) expect_close_to_exact(jpegs.front(), cap, DisplayRoute::jpeg_shrunk, 2.0);
+
+    // Camera RAW: the frame size always matches; the route depends on the file.
+    for (const char* name : {"Blackmagic.dng", "colorchart.dng"}) {
+        const fs::path file = *corpus / "raw" / name;
+        for (int cap : {650, 1100}) {
+            const auto shown = read_display_image(file, cap);
+            const auto exact = safe_read_image(file, cap);
+            ASSERT_TRUE(shown && exact) << name;
+            EXPECT_EQ(shown->width, exact->width) << name;
+            EXPECT_EQ(shown->height, exact->height) << name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cull::input
