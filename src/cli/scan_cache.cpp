@@ -1,5 +1,7 @@
 #include "cli/scan_cache.h"
 
+#include "cli/terminal_text.h"
+
 namespace cull::cli {
 
 ScanCache::ScanCache(bool use) {
@@ -9,7 +11,7 @@ ScanCache::ScanCache(bool use) {
 void ScanCache::report(std::string_view verb, std::ostream& err) const {
     if (!store_) return;
     const std::string warning = store_->warning();
-    if (!warning.empty()) err << "brevant-cull " << verb << ": warning: " << warning << "\n";
+    if (!warning.empty()) err << "brevant-cull " << verb << ": warning: " << terminal_safe(warning) << "\n";
 }
 
 }  // namespace cull::cli

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cache/facts_store.h"
+#include "cli/terminal_text.h"
 #include "cli/verbs.h"
 
 namespace cull::cli {
@@ -45,31 +46,31 @@ int run_cache(std::span<const std::string> args, std::ostream& out, std::ostream
                 older_than = whole_days(args[++i]);
                 if (!older_than) {
                     err << "brevant-cull cache: --older-than needs a whole number of days, not '"
-                        << args[i] << "'\n";
+                        << terminal_safe(args[i]) << "'\n";
                     return USAGE_ERROR;
                 }
             } else {
-                err << "brevant-cull cache: unexpected argument '" << args[i] << "'\n";
+                err << "brevant-cull cache: unexpected argument '" << terminal_safe(args[i]) << "'\n";
                 return USAGE_ERROR;
             }
         }
     } else if (action == "info" || action == "clear") {
         if (args.size() > 1) {
-            err << "brevant-cull cache: unexpected argument '" << args[1] << "'\n";
+            err << "brevant-cull cache: unexpected argument '" << terminal_safe(args[1]) << "'\n";
             return USAGE_ERROR;
         }
     } else {
-        err << "brevant-cull cache: unknown action '" << action << "'\n";
+        err << "brevant-cull cache: unknown action '" << terminal_safe(action) << "'\n";
         return USAGE_ERROR;
     }
 
     auto store = cache::FactsStore::open_default();
     if (const std::string warning = store->warning(); !warning.empty())
-        err << "brevant-cull cache: warning: " << warning << "\n";
+        err << "brevant-cull cache: warning: " << terminal_safe(warning) << "\n";
     try {
         if (action == "info") {
             const cache::FactsStore::Info info = store->info();
-            out << "Cache: " << store->file().string() << "\n"
+            out << "Cache: " << terminal_safe(store->file().string()) << "\n"
                 << "Entries: " << info.entries << "\n"
                 << "Size: " << info.bytes << " bytes (" << megabytes(info.bytes) << ")\n";
         } else if (action == "prune") {
@@ -78,7 +79,7 @@ int run_cache(std::span<const std::string> args, std::ostream& out, std::ostream
             out << "Removed: " << store->clear() << "\n";
         }
     } catch (const std::exception& e) {
-        err << "brevant-cull cache: " << e.what() << "\n";
+        err << "brevant-cull cache: " << terminal_safe(e.what()) << "\n";
         return 1;
     }
     out.flush();
