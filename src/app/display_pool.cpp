@@ -13,6 +13,7 @@ namespace cull::app {
 struct DisplayPool::Queue {
     std::mutex mutex;
     std::condition_variable ready;
+    std::condition_variable finished;
     std::deque<std::function<void()>> tasks;
 };
 
@@ -41,6 +42,16 @@ DisplayPool::DisplayPool(int threads) : queue_(new Queue), threads_(threads) {
     for (int i = 0; i < threads_; ++i) std::thread(serve, queue_).detach();
 }
 
+bool DisplayPool::idle() const {
+    std::lock_guard lock(queue_->mutex);
+    return queue_->tasks.empty() && g_running.load() == 0;
+}
+
+void DisplayPool::wait_idle() const {
+    std::unique_lock lock(queue_->mutex);
+    queue_->finished.wait(lock, [this] { return queue_->tasks.empty() && g_running.load() == 0; });
+}
+
 void DisplayPool::submit(std::function<void()> task) {
     {
         std::lock_guard lock(queue_->mutex);
@@ -59,14 +70,19 @@ void serve(DisplayPool::Queue* queue) {
             queue->ready.wait(lock, [queue] { return !queue->tasks.empty(); });
             task = std::move(queue->tasks.front());
             queue->tasks.pop_front();
+            ++g_running;  // under the lock, so idle() never sees a task in between
         }
-        ++g_running;
         try {
             task();
         } catch (...) {
             // A task reports through its own result; the pool goes on.
         }
-        --g_running;
+        task = nullptr;  // its captures go before the task counts as done
+        {
+            std::lock_guard lock(queue->mutex);
+            --g_running;
+        }
+        queue->finished.notify_all();
     }
 }
 

@@ -22,6 +22,10 @@ public:
 
     void submit(std::function<void()> task);
     int thread_count() const { return threads_; }
+    // No task waiting or running.
+    bool idle() const;
+    // Blocks until idle() (tests, before their process ends).
+    void wait_idle() const;
 
     DisplayPool(const DisplayPool&) = delete;
     DisplayPool& operator=(const DisplayPool&) = delete;

@@ -11,22 +11,15 @@
 
 #include "input/decode.h"
 #include "input/display_decode.h"
+#include "input/vips_runtime.h"
 
 namespace cull::app {
 namespace {
 
 std::atomic<long long> g_decodes{0};
 
-void ensure_vips() {
-    static std::once_flag once;
-    // vips_init may be called again by other code; only the first call matters.
-    // No operation cache: it would keep references to frames borrowed from
-    // callers' buffers.
-    std::call_once(once, [] {
-        (void)vips_init("brevant-photo-culling");
-        vips_cache_set_max(0);
-    });
-}
+// One start-up of libvips for the whole process, shared with the decoders.
+void ensure_vips() { (void)input::start_vips(); }
 
 // Nearest whole number of num / den for non-negative values.
 long long rounded_ratio(long long num, long long den) { return (2 * num + den) / (2 * den); }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 
+#include "app/display_pool.h"
 #include "app/tamsel_app.h"
 #include "fake_dialogs.h"
 
@@ -36,6 +37,8 @@ protected:
     void TearDown() override {
         app.reset();
         root.reset();
+        // Renders left running would still be inside libvips when the process ends.
+        app::DisplayPool::shared().wait_idle();
     }
 
     FakeDialogs dialogs;
