@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/tamsel_app.h"
+#include "cache/facts_store.h"
 
 namespace cull::app {
 
@@ -42,9 +43,25 @@ QString error_text(const std::exception_ptr& failure) {
 AnalyzeFn default_analyzer() {
     return [](const std::filesystem::path& dir, const std::string& profile_label,
               const analysis::ProgressCallback& progress, const analysis::CancelCallback& cancel) {
-        return analysis::analyze_folder(dir, profile_label, progress, cancel);
+        // Opened per scan on the worker: a store that has given up is retried
+        // next time, and no lock is shared with the GUI thread.
+        const auto store = cache::FactsStore::open_default();
+        analysis::AnalyzeOptions options;
+        options.cache = store.get();
+        auto found = analysis::analyze_folder(dir, profile_label, progress, cancel, options);
+        // The cache's one warning line goes out as a text that is no progress
+        // text; the worker shows it on the status line once the results are in.
+        if (const std::string warning = store->warning(); !warning.empty() && progress)
+            progress(warning);
+        return found;
     };
 }
+
+namespace {
+bool is_progress_text(const std::string& text) {
+    return text.starts_with("Reading ") || text.starts_with("Scoring ");
+}
+}  // namespace
 
 // A progress text as the analysis sends it, posted with its own copy of the
 // text. Static so the worker needs no pointer into a live TamselApp.
@@ -70,6 +87,7 @@ void TamselApp::scan_folder() {
 
     cancel_scan_requested->store(false);
     scan_start_time = wall_clock_seconds();
+    scan_pace = ScanPace{};
     results.clear();
     group_summaries.clear();
     thumb_cache.clear();
@@ -110,9 +128,14 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
                      TamselApp* app) {
     std::vector<analysis::PhotoResult> found;
     std::exception_ptr failure;
+    std::string notice;  // the last text that was no progress text, shown again at the end
     try {
         found = analyze(
-            dir, profile_label, [&](const std::string& text) { post_progress(box, app, text); },
+            dir, profile_label,
+            [&](const std::string& text) {
+                if (!is_progress_text(text)) notice = text;
+                post_progress(box, app, text);
+            },
             [&] { return cancel->load(); });
     } catch (...) {
         failure = std::current_exception();
@@ -123,6 +146,7 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
             app->status->setText(QStringLiteral("Scan cancelled."));
             app->feedback_status->setText(QStringLiteral("Scan cancelled."));
             app->set_progress(0);
+            app->show_start_up_review_texts();
         });
     } else if (!failure) {
         try {
@@ -134,14 +158,20 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
                 app->results = std::move(refs);
                 app->group_summaries = std::move(summaries);
                 app->populate_main_table();
+                // Nothing opened (the "All Photos" view, or no group): the
+                // panel must not go on saying "Scanning...".
+                if (!app->current_photo) app->show_start_up_review_texts();
             });
             box->post([app] { app->set_progress(100); });
+            if (!notice.empty())
+                box->post([app, text = QString::fromStdString(notice)] { app->status->setText(text); });
         } catch (...) {
             failure = std::current_exception();
         }
     }
     if (failure) {
         box->post([app, message = error_text(failure)] {
+            app->show_start_up_review_texts();
             app->dialogs.error(QStringLiteral("Scan failed"), message);
         });
     }
@@ -174,16 +204,16 @@ void TamselApp::update_scan_progress(const QString& text) {
     const QString stage = m.captured(1);
     const QString done = plain_number(m.captured(2));
     const QString total = plain_number(m.captured(3));
-    const double done_n = done.toDouble();
-    const double total_n = total.toDouble();
-    const double fraction = total_n == 0 ? 0.0 : done_n / total_n;
-    const double overall = stage == QLatin1String("Reading") ? fraction * 0.5 : 0.5 + fraction * 0.5;
-    set_progress(overall * 100.0);
-
+    const ScanStep step{stage == QLatin1String("Reading") ? ScanStage::Reading : ScanStage::Scoring,
+                        done.toDouble(), total.toDouble()};
     const double elapsed = scan_start_time ? wall_clock_seconds() - *scan_start_time : 0.0;
-    const double remaining = overall > 0 ? std::max(0.0, elapsed / overall - elapsed) : 0.0;
+    const ScanEstimate estimate = scan_pace.update(step, elapsed, scan_workers);
+    set_progress(estimate.percent);
+    // Until a photo is known to be read there is no pace to go by.
+    const QString remaining = estimate.remaining ? format_seconds(*estimate.remaining)
+                                                 : QStringLiteral("--:--");
     status->setText(QStringLiteral("%1 %2/%3  |  Elapsed %4  |  Remaining ~%5")
-                        .arg(stage, done, total, format_seconds(elapsed), format_seconds(remaining)));
+                        .arg(stage, done, total, format_seconds(elapsed), remaining));
     feedback_status->setText(QStringLiteral("%1: %2/%3").arg(stage, done, total));
 }
 

@@ -30,14 +30,19 @@ constexpr std::array VERBS = {
          "print the photos below FOLDER, one path per line, in the order a scan reads them "
          "(control characters shown escaped; with -0 each exact path ends with a NUL instead)",
          run_list},
-    Verb{"analyze", "analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N]",
+    Verb{"analyze", "analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N] [--no-cache]",
          "analyse the photos below FOLDER, print the category counts and groups, and write the "
-         "CSV report with --report (N worker threads, 0 for all cores)",
+         "CSV report with --report (N worker threads, 0 for all cores; --no-cache measures every "
+         "photo afresh and keeps nothing)",
          run_analyze},
-    Verb{"export", "export FOLDER [--profile LABEL] [--output DIR]",
+    Verb{"export", "export FOLDER [--profile LABEL] [--output DIR] [--no-cache]",
          "analyse the photos below FOLDER, copy them into the sorted output folder "
          "(FOLDER/_TamselAI_Output unless DIR is given) and print where the report is",
          run_export},
+    Verb{"cache", "cache info | prune [--older-than DAYS] | clear",
+         "show where the measurement cache is, its size and entry count; drop the entries of "
+         "photos that are gone or changed (or older than DAYS days); or empty it",
+         run_cache},
 };
 
 void print_usage(std::ostream& out) {

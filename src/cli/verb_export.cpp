@@ -1,4 +1,4 @@
-// `brevant-cull export FOLDER [--profile LABEL] [--output DIR]`
+// `brevant-cull export FOLDER [--profile LABEL] [--output DIR] [--no-cache]`
 //
 // Analyses a folder as the window's scan does, then copies every photo into
 // the sorted output folder ("_TamselAI_Output" inside FOLDER unless DIR is
@@ -17,6 +17,7 @@
 #include "analysis/vocabulary.h"
 #include "cli/profile_option.h"
 #include "cli/progress_display.h"
+#include "cli/scan_cache.h"
 #include "cli/terminal_text.h"
 #include "cli/verbs.h"
 #include "export/copy_recommended.h"
@@ -32,6 +33,7 @@ struct ExportArgs {
     fs::path folder;
     std::string profile{analysis::DEFAULT_PROFILE};
     std::optional<fs::path> output;
+    bool use_cache = true;
 };
 
 // The verb's arguments, or no value after saying what is wrong on `err`.
@@ -57,6 +59,8 @@ std::optional<ExportArgs> parse_args(std::span<const std::string> args, std::ost
                 }
                 a.output = fs::path(args[++i]);
             }
+        } else if (!options_done && arg == "--no-cache") {
+            a.use_cache = false;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
             err << "brevant-cull export: unknown option " << terminal_safe(arg) << "\n";
             return std::nullopt;
@@ -98,17 +102,20 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
 
     std::vector<analysis::PhotoResult> results;
+    const ScanCache cache(a->use_cache);
     {
         ProgressDisplay display(err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
         try {
             results = analysis::analyze_folder(
-                a->folder, a->profile, [&](const std::string& text) { display.update(text); });
+                a->folder, a->profile, [&](const std::string& text) { display.update(text); }, {},
+                analysis::AnalyzeOptions{0, cache.get()});
         } catch (const std::exception& e) {
             display.finish();
             err << "brevant-cull export: analysis failed: " << terminal_safe(e.what()) << "\n";
             return 1;
         }
         display.finish();
+        cache.report("export", err);
     }
     if (results.empty()) {
         err << "brevant-cull export: no photos found below " << terminal_safe(a->folder.string())
@@ -125,6 +132,7 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
         return 1;
     }
     out << "Photos: " << results.size() << "\n"
+        << "From cache: " << cache.hits() << "\n"
         << "Output: " << terminal_safe(root.string()) << "\n"
         << "Report: " << terminal_safe(report.string()) << "\n";
     out.flush();
