@@ -9,7 +9,9 @@
 #include <QVariant>
 #include <algorithm>
 
+#include "app/card_layout.h"
 #include "app/click_label.h"
+#include "app/image_box_label.h"
 #include "app/display_images.h"
 #include "app/image_render.h"
 #include "app/tamsel_app.h"
@@ -135,10 +137,9 @@ void TamselApp::show_preview_image() {
 QWidget* TamselApp::make_card_image(QWidget* card, const PhotoRef& item) {
     const DisplayImages::Entry entry = display_images->lookup({item->file_path, DisplayKind::thumbnail});
     const QSize box = display_box(DisplayKind::thumbnail);
-    QLabel* label = nullptr;
+    ImageBoxLabel* label = nullptr;
     if (entry.state == DisplayState::failed) {
-        label = new QLabel(QStringLiteral("[No preview]"), card);
-        label->setFixedSize(box);  // the card keeps its size
+        label = new ImageBoxLabel(QStringLiteral("[No preview]"), card);
     } else {
         auto* image = new ClickLabel(card);
         const bool ready = entry.state == DisplayState::ready;
@@ -148,6 +149,7 @@ QWidget* TamselApp::make_card_image(QWidget* card, const PhotoRef& item) {
         image->on_click([this, item] { select_grid_photo(item); });
         label = image;
     }
+    label->set_box(box, THUMB_SMALLEST);  // the card keeps its size whatever it shows
     label->setObjectName(QStringLiteral("thumbnail"));
     label->setProperty(PATH_PROPERTY, QString::fromStdString(item->file_path));
     label->setAlignment(Qt::AlignCenter);

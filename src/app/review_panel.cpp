@@ -9,10 +9,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/card_layout.h"
 #include "app/click_label.h"
 #include "app/review_text.h"
 #include "app/styles.h"
@@ -26,11 +29,6 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 bool same_photo(const PhotoRef& a, const PhotoRef& b) {
     return a && b && a->file_path == b->file_path;
 }
-
-// Space around a card in its grid cell and inside its frame.
-constexpr int CARD_CELL_SPACE = 6;
-constexpr int CARD_PADDING = 6;
-constexpr int CAPTION_SPACE = 5;
 
 // The table row whose id is `row_id`; ids are kept as bytes in column 0.
 QTreeWidgetItem* find_group_row(QTreeWidget* tree, const std::string& row_id) {
@@ -89,6 +87,10 @@ void TamselApp::show_group(const GroupRef& group_in, bool preserve_selection) {
     for (std::size_t i = 0; i < group->items.size(); ++i)
         add_group_item(group->items[i], static_cast<int>(i / 3), static_cast<int>(i % 3));
     for (int column = 0; column < 3; ++column) group_grid->setColumnStretch(column, 1);
+    // The pane never gets narrower than the cards can shrink to, so the grid
+    // always fits the sheet's width (there is no horizontal scrolling).
+    group_canvas->setMinimumWidth(group_inner->minimumSizeHint().width() +
+                                  group_scroll->sizeHint().width() + 2 * group_canvas->frameWidth());
 
     update_group_counter();
     request_display_images();
@@ -139,7 +141,7 @@ void TamselApp::add_group_item(const PhotoRef& item, int row, int col) {
     layout->setSpacing(0);
 
     // A placeholder until the image arrives, "[No preview]" if it cannot.
-    layout->addWidget(make_card_image(card, item), 0, Qt::AlignHCenter);
+    layout->addWidget(make_card_image(card, item));
 
     const auto [rank, total] = rank_in_current_group(*item);
     auto* caption = new ClickLabel(card);
