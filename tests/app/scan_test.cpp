@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -20,6 +20,7 @@
 #include "app_fixture.h"
 #include "photo_factory.h"
 #include "support/fixtures.h"
+#include "table_access.h"
 
 namespace cull::test {
 namespace {
@@ -164,14 +165,14 @@ TEST_F(Scan, FolderRequiredKeepsThePreviousResults) {
         EXPECT_EQ(errors[0].text, "Please choose a valid folder first.");
         EXPECT_EQ(app->results.size(), 5u);
         EXPECT_EQ(app->group_summaries.size(), 1u);
-        EXPECT_EQ(app->tree->topLevelItemCount(), 1);
+        EXPECT_EQ(row_count(*app), 1);
         EXPECT_FALSE(app->cancel_button->isEnabled());
         EXPECT_EQ(app::running_workers(), 0);
     }
     // The rows still lead to their group.
     app->current_group_index = -1;
     app->tree->clearSelection();
-    app->tree->topLevelItem(0)->setSelected(true);
+    click_row(*app, 0);
     EXPECT_EQ(app->current_group_index, 0);
 }
 
@@ -204,7 +205,7 @@ TEST_F(Scan, CompletedScanFillsTheWindow) {
     EXPECT_EQ(app->results.size(), 6u);
     ASSERT_EQ(app->group_summaries.size(), 1u);
     EXPECT_EQ(app->group_summaries[0]->best, "IMG_4.jpg");
-    EXPECT_EQ(app->tree->topLevelItemCount(), 1);
+    EXPECT_EQ(row_count(*app), 1);
     EXPECT_EQ(counter("Total"), "Total: 6");
     EXPECT_EQ(counter("Review"), "Review: 5");
     EXPECT_EQ(app->status->text(),
@@ -218,7 +219,7 @@ TEST_F(Scan, EmptyAndUngroupedScans) {
     app->analyzer = emulated({});
     app->scan_folder();
     finish_workers();
-    EXPECT_EQ(app->tree->topLevelItemCount(), 0);
+    EXPECT_EQ(row_count(*app), 0);
     for (const char* key : app::STAT_KEYS)
         EXPECT_EQ(counter(key), QString::fromUtf8(key) + ": 0");
     EXPECT_EQ(app->status->text(),
@@ -229,7 +230,7 @@ TEST_F(Scan, EmptyAndUngroupedScans) {
     app->analyzer = emulated({photo("a.jpg", "", cat::REVIEW, 40), photo("b.jpg", "", cat::REJECTS, 20)});
     app->scan_folder();
     finish_workers();
-    EXPECT_EQ(app->tree->topLevelItemCount(), 0);
+    EXPECT_EQ(row_count(*app), 0);
     EXPECT_TRUE(app->group_summaries.empty());
     EXPECT_EQ(counter("Total"), "Total: 2");
 }
@@ -238,7 +239,7 @@ TEST_F(Scan, CancelWhileReadingEndsCancelledAndOldRowsLeadNowhere) {
     app->analyzer = emulated(shoot(5));
     app->scan_folder();
     finish_workers();
-    ASSERT_EQ(app->tree->topLevelItemCount(), 1);
+    ASSERT_EQ(row_count(*app), 1);
 
     auto gate = std::make_shared<Gate>();
     auto texts = std::make_shared<std::vector<std::string>>();
@@ -274,10 +275,10 @@ TEST_F(Scan, CancelWhileReadingEndsCancelledAndOldRowsLeadNowhere) {
     EXPECT_TRUE(app->group_summaries.empty());
     EXPECT_EQ(app->group_header_label->text(), "Scanning...");
     // The previous scan's rows stay but do nothing.
-    EXPECT_EQ(app->tree->topLevelItemCount(), 1);
+    EXPECT_EQ(row_count(*app), 1);
     EXPECT_EQ(counter("Total"), "Total: 5");
     app->tree->clearSelection();
-    app->tree->topLevelItem(0)->setSelected(true);
+    click_row(*app, 0);
     EXPECT_EQ(app->current_group_index, -1);
     EXPECT_TRUE(dialogs.calls.empty());
 }
