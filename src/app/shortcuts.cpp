@@ -31,14 +31,26 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A key as printed on most keyboards: Qt's native text, with its
+// abbreviations of the paging keys spelled out.
+QString key_name(const QKeySequence& key) {
+    QString text = key.toString(QKeySequence::NativeText);
+    text.replace(QStringLiteral("PgDown"), QStringLiteral("Page Down"));
+    text.replace(QStringLiteral("PgUp"), QStringLiteral("Page Up"));
+    return text;
+}
+
+}  // namespace
+
 QString key_text(const Shortcut& shortcut) {
     const auto& keys = shortcut.keys;
     if (keys.isEmpty()) return {};
     if (shortcut.each_key && keys.size() > 2)
-        return keys.front().toString(QKeySequence::NativeText) + QStringLiteral(" \u2026 ") +
-               keys.back().toString(QKeySequence::NativeText);
+        return key_name(keys.front()) + QStringLiteral(" \u2026 ") + key_name(keys.back());
     QStringList parts;
-    for (const QKeySequence& key : keys) parts << key.toString(QKeySequence::NativeText);
+    for (const QKeySequence& key : keys) parts << key_name(key);
     return parts.join(QStringLiteral(", "));
 }
 
