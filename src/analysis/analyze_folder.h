@@ -10,13 +10,15 @@
 // and measured by one worker while its frame is at hand, and the frame is
 // dropped at once; only its size, hash and scores are kept for grouping and
 // the records. At most `jobs` frames exist at any time, so a stop waits only
-// for those photos. OpenCV's own threading is switched off for the process
+// for those photos. A photo whose facts come from the cache still gets its
+// "Reading" text; it just takes no time. OpenCV's own threading is switched off for the process
 // the first time this runs: the pool already uses the cores.
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "analysis/facts_cache.h"
 #include "analysis/photo_result.h"
 
 namespace cull::analysis {
@@ -28,6 +30,10 @@ using CancelCallback = std::function<bool()>;
 
 struct AnalyzeOptions {
     int jobs = 0;  // worker threads for the pixel work; 0 means one per core
+    // Facts of unchanged photos are taken from here instead of decoding them,
+    // and fresh ones are kept here; null measures every photo. Not owned; it
+    // must outlive the call. Results are the same either way.
+    FactsCache* cache = nullptr;
 };
 
 // Records of every photo below `folder` in discovery order; an empty list

@@ -1,5 +1,7 @@
 // brevant-cull: the headless tool for batch work and measurements. The first
 // argument names a verb; the rest go to the verb.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <iostream>
@@ -7,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/checked_output.h"
+#include "cli/terminal_text.h"
 #include "cli/verbs.h"
 
 namespace {
@@ -22,17 +26,23 @@ struct Verb {
 
 // One row per verb.
 constexpr std::array VERBS = {
-    Verb{"list", "list FOLDER",
-         "print the photos below FOLDER, one path per line, in the order a scan reads them",
+    Verb{"list", "list [-0|--null] FOLDER",
+         "print the photos below FOLDER, one path per line, in the order a scan reads them "
+         "(control characters shown escaped; with -0 each exact path ends with a NUL instead)",
          run_list},
-    Verb{"analyze", "analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N]",
+    Verb{"analyze", "analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N] [--no-cache]",
          "analyse the photos below FOLDER, print the category counts and groups, and write the "
-         "CSV report with --report (N worker threads, 0 for all cores)",
+         "CSV report with --report (N worker threads, 0 for all cores; --no-cache measures every "
+         "photo afresh and keeps nothing)",
          run_analyze},
-    Verb{"export", "export FOLDER [--profile LABEL] [--output DIR]",
+    Verb{"export", "export FOLDER [--profile LABEL] [--output DIR] [--no-cache]",
          "analyse the photos below FOLDER, copy them into the sorted output folder "
          "(FOLDER/_TamselAI_Output unless DIR is given) and print where the report is",
          run_export},
+    Verb{"cache", "cache info | prune [--older-than DAYS] | clear",
+         "show where the measurement cache is, its size and entry count; drop the entries of "
+         "photos that are gone or changed (or older than DAYS days); or empty it",
+         run_cache},
 };
 
 void print_usage(std::ostream& out) {
@@ -45,11 +55,7 @@ void print_usage(std::ostream& out) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::ios::sync_with_stdio(false);
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+int dispatch(const std::vector<std::string>& args) {
     if (args.empty()) {
         print_usage(std::cerr);
         return USAGE_ERROR;
@@ -71,7 +77,27 @@ int main(int argc, char** argv) {
         if (status == USAGE_ERROR) std::cerr << "usage: brevant-cull " << verb.synopsis << '\n';
         return status;
     }
-    std::cerr << "brevant-cull: unknown verb '" << name << "'\n\n";
+    std::cerr << "brevant-cull: unknown verb '" << terminal_safe(name) << "'\n\n";
     print_usage(std::cerr);
     return USAGE_ERROR;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Every verb's output goes through a buffer that keeps the cause of a
+    // failed write, so a full disk is reported instead of a silent exit.
+    CheckedFdBuffer stdout_buffer(STDOUT_FILENO);
+    std::streambuf* const previous = std::cout.rdbuf(&stdout_buffer);
+    int status = dispatch(args);
+    std::cout.flush();
+    std::cout.rdbuf(previous);
+    if (stdout_buffer.error() != 0) {
+        std::cerr << "brevant-cull: could not write to standard output: "
+                  << stdout_buffer.error_text() << "\n";
+        if (status == 0) status = 1;
+    }
+    return status;
 }

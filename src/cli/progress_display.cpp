@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <regex>
 
+#include "cli/terminal_text.h"
+
 namespace cull::cli {
 
 namespace {
@@ -42,8 +44,9 @@ double ProgressDisplay::elapsed_seconds() const {
 }
 
 void ProgressDisplay::update(const std::string& text) {
+    // The texts carry file names, which may hold control characters.
     if (!terminal_) {
-        out_ << text << '\n';
+        out_ << terminal_safe(text) << '\n';
         return;
     }
     // Redrawing more than ~20 times a second only costs time.
@@ -61,7 +64,7 @@ void ProgressDisplay::update(const std::string& text) {
         std::snprintf(pct, sizeof pct, "%3d%% ", static_cast<int>(fraction * 100));
         line += pct;
     }
-    line += text + "  elapsed " + format_duration(elapsed);
+    line += terminal_safe(text) + "  elapsed " + format_duration(elapsed);
     if (fraction > 0.01) line += "  remaining " + format_duration(elapsed * (1 - fraction) / fraction);
     // Blank out what is left of a longer earlier line.
     const std::size_t width = line.size() - 1;

@@ -4,7 +4,8 @@
 // progress text as a plain line, so logs stay readable.
 //
 // Used from one thread. Never throws on output errors (the stream keeps its
-// own state).
+// own state). Control characters in the texts (from file names) are shown
+// escaped, never sent to the terminal.
 #include <chrono>
 #include <ostream>
 #include <string>

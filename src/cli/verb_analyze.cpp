@@ -1,8 +1,11 @@
-// `brevant-cull analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N]`
+// `brevant-cull analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N] [--no-cache]`
 //
 // Analyses a folder as the window's scan does, shows progress on standard
 // error, prints the category counts and the number of groups, and writes the
 // CSV report on request. Ctrl-C stops the analysis at its next check.
+// `--report -` writes the report to standard output; the summary then goes
+// to standard error. A report path is checked before the analysis starts:
+// it must not be one of the photos or anything but a regular file.
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,8 +25,12 @@
 #include "analysis/vocabulary.h"
 #include "cli/profile_option.h"
 #include "cli/progress_display.h"
+#include "cli/scan_cache.h"
+#include "cli/terminal_text.h"
 #include "cli/verbs.h"
 #include "export/report.h"
+#include "export/report_destination.h"
+#include "input/discovery.h"
 
 namespace cull::cli {
 namespace {
@@ -63,6 +70,8 @@ struct AnalyzeArgs {
     std::string profile{analysis::DEFAULT_PROFILE};
     std::optional<fs::path> report;
     int jobs = 0;
+    bool use_cache = true;
+    bool report_to_stdout() const { return report && *report == "-"; }
 };
 
 // Parses the verb's arguments; on a mistake writes what is wrong to `err`
@@ -75,7 +84,7 @@ std::optional<AnalyzeArgs> parse_args(std::span<const std::string> args, std::os
         const std::string& arg = args[i];
         auto value = [&]() -> std::optional<std::string> {
             if (i + 1 >= args.size()) {
-                err << "brevant-cull analyze: " << arg << " needs a value\n";
+                err << "brevant-cull analyze: " << terminal_safe(arg) << " needs a value\n";
                 return std::nullopt;
             }
             return args[++i];
@@ -89,7 +98,14 @@ std::optional<AnalyzeArgs> parse_args(std::span<const std::string> args, std::os
         } else if (!options_done && arg == "--report") {
             auto v = value();
             if (!v) return std::nullopt;
+            if (v->empty()) {
+                err << "brevant-cull analyze: --report needs a file name, or - for standard "
+                       "output\n";
+                return std::nullopt;
+            }
             a.report = fs::path(*v);
+        } else if (!options_done && arg == "--no-cache") {
+            a.use_cache = false;
         } else if (!options_done && arg == "--jobs") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -103,18 +119,19 @@ std::optional<AnalyzeArgs> parse_args(std::span<const std::string> args, std::os
             if (used != v->size() || jobs < 0 || jobs > 1024) {
                 err << "brevant-cull analyze: --jobs needs a whole number from 0 (all cores) to "
                        "1024, not '"
-                    << *v << "'\n";
+                    << terminal_safe(*v) << "'\n";
                 return std::nullopt;
             }
             a.jobs = jobs;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-            err << "brevant-cull analyze: unknown option '" << arg << "'\n";
+            err << "brevant-cull analyze: unknown option '" << terminal_safe(arg) << "'\n";
             return std::nullopt;
         } else if (!have_folder) {
             a.folder = arg;
             have_folder = true;
         } else {
-            err << "brevant-cull analyze: expected one FOLDER, got another: '" << arg << "'\n";
+            err << "brevant-cull analyze: expected one FOLDER, got another: '"
+                << terminal_safe(arg) << "'\n";
             return std::nullopt;
         }
     }
@@ -126,7 +143,8 @@ std::optional<AnalyzeArgs> parse_args(std::span<const std::string> args, std::os
     return a;
 }
 
-void print_summary(const std::vector<analysis::PhotoResult>& results, std::ostream& out) {
+void print_summary(const std::vector<analysis::PhotoResult>& results, std::size_t cached,
+                   std::ostream& out) {
     std::map<std::string, int> counts;
     std::set<std::string> groups;
     for (const auto& r : results) {
@@ -140,6 +158,29 @@ void print_summary(const std::vector<analysis::PhotoResult>& results, std::ostre
         out << label << ": " << (it == counts.end() ? 0 : it->second) << "\n";
     }
     out << "Groups: " << groups.size() << "\n";
+    out << "From cache: " << cached << "\n";
+}
+
+// The file a --report path will replace, checked: not one of `photos`, and
+// nothing but a regular file. On a refusal says why on `err` and returns no
+// value.
+std::optional<fs::path> checked_report_destination(const fs::path& requested,
+                                                   const std::vector<fs::path>& photos,
+                                                   std::ostream& err) {
+    try {
+        const fs::path destination = exporting::report_destination(requested);
+        const fs::path photo = exporting::same_file_among(destination, photos);
+        if (!photo.empty()) {
+            err << "brevant-cull analyze: refusing to write the report to '"
+                << terminal_safe(requested.string()) << "': it is the photo '"
+                << terminal_safe(photo.string()) << "' of the scanned folder\n";
+            return std::nullopt;
+        }
+        return destination;
+    } catch (const exporting::ReportPathError& e) {
+        err << "brevant-cull analyze: " << terminal_safe(e.what()) << "\n";
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -149,8 +190,14 @@ int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostre
     if (!a) return USAGE_ERROR;
     std::error_code ec;
     if (!fs::is_directory(a->folder, ec)) {
-        err << "brevant-cull analyze: not a folder: " << a->folder.string() << "\n";
+        err << "brevant-cull analyze: not a folder: " << terminal_safe(a->folder.string())
+            << "\n";
         return 1;
+    }
+    // Checked now rather than after a long analysis.
+    if (a->report && !a->report_to_stdout() &&
+        !checked_report_destination(*a->report, input::find_images(a->folder), err)) {
+        return USAGE_ERROR;
     }
 
     InterruptGuard interrupt;
@@ -158,38 +205,48 @@ int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostre
     const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
     ProgressDisplay display(err, terminal);
     std::vector<analysis::PhotoResult> results;
+    const ScanCache cache(a->use_cache);
     try {
         results = analysis::analyze_folder(
             a->folder, a->profile, [&](const std::string& text) { display.update(text); },
-            [] { return g_interrupted.load(); }, analysis::AnalyzeOptions{a->jobs});
+            [] { return g_interrupted.load(); }, analysis::AnalyzeOptions{a->jobs, cache.get()});
     } catch (const std::exception& e) {
         display.finish();
-        err << "brevant-cull analyze: analysis failed: " << e.what() << "\n";
+        err << "brevant-cull analyze: analysis failed: " << terminal_safe(e.what()) << "\n";
         return 1;
     }
     display.finish();
+    cache.report("analyze", err);
     if (g_interrupted.load() && results.empty()) {
         err << "brevant-cull analyze: cancelled; nothing was written\n";
         return 130;
     }
 
-    print_summary(results, out);
-    out << "Elapsed: " << format_duration(display.elapsed_seconds()) << "\n";
-    if (a->report) {
+    // With the report on standard output, the summary is for the person
+    // watching and goes with the progress.
+    std::ostream& summary = a->report_to_stdout() ? err : out;
+    print_summary(results, cache.hits(), summary);
+    summary << "Elapsed: " << format_duration(display.elapsed_seconds()) << "\n";
+    if (a->report_to_stdout()) {
+        out << exporting::report_text(results);
+    } else if (a->report) {
+        // Checked again: the folder may have changed during the analysis.
+        std::vector<fs::path> photos;
+        for (const auto& r : results) photos.emplace_back(r.file_path);
+        const std::optional<fs::path> destination =
+            checked_report_destination(*a->report, photos, err);
+        if (!destination) return USAGE_ERROR;
         try {
-            exporting::write_report(*a->report, results);
+            exporting::write_report(*destination, results);
         } catch (const std::exception& e) {
-            err << "brevant-cull analyze: " << e.what() << "\n";
+            err << "brevant-cull analyze: " << terminal_safe(e.what()) << "\n";
             return 1;
         }
-        out << "Report: " << a->report->string() << "\n";
+        summary << "Report: " << terminal_safe(a->report->string()) << "\n";
     }
+    // A failed write of standard output is reported by the caller, with its cause.
     out.flush();
-    if (!out) {
-        err << "brevant-cull analyze: could not write the summary\n";
-        return 1;
-    }
-    return 0;
+    return out ? 0 : 1;
 }
 
 }  // namespace cull::cli

@@ -1,10 +1,11 @@
-// `brevant-cull export FOLDER [--profile LABEL] [--output DIR]`
+// `brevant-cull export FOLDER [--profile LABEL] [--output DIR] [--no-cache]`
 //
 // Analyses a folder as the window's scan does, then copies every photo into
 // the sorted output folder ("_TamselAI_Output" inside FOLDER unless DIR is
 // given) and writes the report there, as the window's copy command does.
 // Progress goes to standard error; where the report is goes to standard
-// output.
+// output. An output folder given by hand must not be one that a later scan
+// of FOLDER would read.
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,8 +17,11 @@
 #include "analysis/vocabulary.h"
 #include "cli/profile_option.h"
 #include "cli/progress_display.h"
+#include "cli/scan_cache.h"
+#include "cli/terminal_text.h"
 #include "cli/verbs.h"
 #include "export/copy_recommended.h"
+#include "export/output_root_check.h"
 #include "input/discovery.h"
 
 namespace cull::cli {
@@ -29,25 +33,36 @@ struct ExportArgs {
     fs::path folder;
     std::string profile{analysis::DEFAULT_PROFILE};
     std::optional<fs::path> output;
+    bool use_cache = true;
 };
 
 // The verb's arguments, or no value after saying what is wrong on `err`.
 std::optional<ExportArgs> parse_args(std::span<const std::string> args, std::ostream& err) {
     ExportArgs a;
     bool have_folder = false;
+    bool options_done = false;  // after "--" every argument is the folder
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--profile" || arg == "--output") {
+        if (!options_done && arg == "--") {
+            options_done = true;
+        } else if (!options_done && (arg == "--profile" || arg == "--output")) {
             if (i + 1 >= args.size()) {
                 err << "brevant-cull export: " << arg << " needs a value\n";
                 return std::nullopt;
             }
-            if (arg == "--profile")
+            if (arg == "--profile") {
                 a.profile = args[++i];
-            else
+            } else {
+                if (args[i + 1].empty()) {
+                    err << "brevant-cull export: --output needs a folder name\n";
+                    return std::nullopt;
+                }
                 a.output = fs::path(args[++i]);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            err << "brevant-cull export: unknown option " << arg << "\n";
+            }
+        } else if (!options_done && arg == "--no-cache") {
+            a.use_cache = false;
+        } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+            err << "brevant-cull export: unknown option " << terminal_safe(arg) << "\n";
             return std::nullopt;
         } else if (!have_folder) {
             a.folder = arg;
@@ -72,42 +87,54 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (!a) return USAGE_ERROR;
     std::error_code ec;
     if (!fs::is_directory(a->folder, ec)) {
-        err << "brevant-cull export: not a folder: " << a->folder.string() << "\n";
+        err << "brevant-cull export: not a folder: " << terminal_safe(a->folder.string())
+            << "\n";
         return 1;
     }
     const fs::path root =
         a->output ? *a->output : a->folder / std::string(input::OUTPUT_FOLDER_NAME);
+    if (exporting::output_root_is_scanned(a->folder, root)) {
+        err << "brevant-cull export: refusing to copy into '" << terminal_safe(root.string())
+            << "': it is inside the scanned folder, so every later scan would read the copies; "
+               "choose a folder outside it, or one named "
+            << input::OUTPUT_FOLDER_NAME << "\n";
+        return USAGE_ERROR;
+    }
 
     std::vector<analysis::PhotoResult> results;
+    const ScanCache cache(a->use_cache);
     {
         ProgressDisplay display(err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
         try {
             results = analysis::analyze_folder(
-                a->folder, a->profile, [&](const std::string& text) { display.update(text); });
+                a->folder, a->profile, [&](const std::string& text) { display.update(text); }, {},
+                analysis::AnalyzeOptions{0, cache.get()});
         } catch (const std::exception& e) {
             display.finish();
-            err << "brevant-cull export: analysis failed: " << e.what() << "\n";
+            err << "brevant-cull export: analysis failed: " << terminal_safe(e.what()) << "\n";
             return 1;
         }
         display.finish();
+        cache.report("export", err);
     }
     if (results.empty()) {
-        err << "brevant-cull export: no photos found below " << a->folder.string()
+        err << "brevant-cull export: no photos found below " << terminal_safe(a->folder.string())
             << "; nothing copied\n";
         return 1;
     }
 
-    err << "Copying " << results.size() << " photos into " << root.string() << "\n";
+    err << "Copying " << results.size() << " photos into " << terminal_safe(root.string()) << "\n";
     fs::path report;
     try {
         report = exporting::copy_recommended(results, root);
     } catch (const std::exception& e) {
-        err << "brevant-cull export: copy failed: " << e.what() << "\n";
+        err << "brevant-cull export: copy failed: " << terminal_safe(e.what()) << "\n";
         return 1;
     }
     out << "Photos: " << results.size() << "\n"
-        << "Output: " << root.string() << "\n"
-        << "Report: " << report.string() << "\n";
+        << "From cache: " << cache.hits() << "\n"
+        << "Output: " << terminal_safe(root.string()) << "\n"
+        << "Report: " << terminal_safe(report.string()) << "\n";
     out.flush();
     return out ? 0 : 1;
 }

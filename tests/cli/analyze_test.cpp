@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -78,6 +80,7 @@ TEST(AnalyzeVerb, RejectsBadArguments) {
         {{"analyze", folder, "--fast"}, 2, "unknown option '--fast'"},
         {{"analyze", folder, folder}, 2, "expected one FOLDER"},
         {{"analyze", (dir / "missing").string()}, 1, "not a folder"},
+        {{"analyze", folder, "--report", ""}, 2, "--report needs a file name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err_part);
@@ -142,6 +145,110 @@ TEST(AnalyzeVerb, InterruptCancelsWithoutReport) {
     EXPECT_NE(err.find("cancelled"), std::string::npos) << err;
     EXPECT_EQ(err.find("Scoring"), std::string::npos);
     EXPECT_FALSE(fs::exists(report));
+}
+
+// A mistyped --report path must not destroy what is there: a photo of the
+// scan, a device, a pipe or a folder is refused before the analysis, and the
+// thing stays as it was.
+TEST(AnalyzeVerb, ReportPathThatIsNotAPlainNewOrOldReportIsRefused) {
+    TempDir dir;
+    write_image(dir / "shoot/a.jpg", textured(1, 60, 40));
+    write_image(dir / "shoot/sub/b.png", textured(2, 60, 40));
+    const std::string photo_bytes = read_all(dir / "shoot/a.jpg");
+    fs::create_symlink(dir / "shoot/a.jpg", dir / "link-to-photo.csv");
+    fs::create_hard_link(dir / "shoot/sub/b.png", dir / "hard-link.csv");
+    ASSERT_EQ(::mkfifo((dir / "fifo.csv").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.csv");
+    fs::create_symlink(dir / "fifo.csv", dir / "link-to-fifo.csv");
+    fs::create_symlink("loop-b.csv", dir / "loop-a.csv");
+    fs::create_symlink("loop-a.csv", dir / "loop-b.csv");
+
+    struct Case {
+        fs::path report;
+        std::string err_part;
+    };
+    const Case cases[] = {
+        {dir / "shoot/a.jpg", "it is the photo"},
+        {dir / "shoot/sub/../a.jpg", "it is the photo"},
+        {dir / "link-to-photo.csv", "it is the photo"},
+        {dir / "hard-link.csv", "it is the photo"},
+        {"/dev/null", "it is a device, not a regular file"},
+        {dir / "fifo.csv", "it is a pipe, not a regular file"},
+        {dir / "link-to-fifo.csv", "leads to"},
+        {dir / "folder.csv", "it is a folder, not a regular file"},
+        {dir / "loop-a.csv", "too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        const ToolRun run =
+            run_tool({"analyze", (dir / "shoot").string(), "--report", c.report.string()});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.err_part), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Reading"), std::string::npos) << "refused only after analysing";
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(read_all(dir / "shoot/a.jpg"), photo_bytes);
+    EXPECT_TRUE(fs::is_symlink(dir / "link-to-photo.csv"));
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo.csv"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// A link to a report is followed: its target gets the new report whole
+// (built beside the target, then renamed), and the link stays a link.
+TEST(AnalyzeVerb, ReportThroughASymbolicLinkReplacesItsTarget) {
+    TempDir dir;
+    write_image(dir / "shoot/a.jpg", textured(1, 60, 40));
+    write_bytes(dir / "reports/old.csv", "old report");
+    fs::create_directories(dir / "links");
+    fs::create_symlink("../reports/old.csv", dir / "links/current.csv");
+    // A dangling link: the report is created where it points.
+    fs::create_symlink(dir / "reports/new.csv", dir / "links/next.csv");
+
+    for (const char* name : {"current.csv", "next.csv"}) {
+        const fs::path link = dir / "links" / name;
+        const ToolRun run = run_tool({"analyze", (dir / "shoot").string(), "--report", link.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(read_all(link), exporting::report_text(analysis::analyze_folder(dir / "shoot",
+                                                                                  "Auto Detect")));
+    }
+    // Nothing but the two reports in the target's folder: no temporary left.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "reports"))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"new.csv", "old.csv"}));
+}
+
+// `--report -`: the CSV alone on standard output, the summary with the progress.
+TEST(AnalyzeVerb, ReportToStandardOutput) {
+    TempDir dir;
+    write_image(dir / "shoot/a.jpg", textured(1, 60, 40));
+    write_bytes(dir / "shoot/b.jpg", "not a jpeg");
+    const ToolRun run = run_tool({"analyze", (dir / "shoot").string(), "--report", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, exporting::report_text(analysis::analyze_folder(dir / "shoot", "Auto Detect")));
+    EXPECT_NE(run.err.find("Photos: 2\n"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists("-"));
+}
+
+// Names reach the terminal only with their control characters escaped, in
+// the progress lines and in messages alike.
+TEST(AnalyzeVerb, ControlCharactersInNamesAreEscaped) {
+    TempDir dir;
+    const std::string hostile = "\x1b]0;owned\x07\x1b[2J\r";
+    write_image(dir / ("shoot/" + hostile + ".jpg"), textured(1, 60, 40));
+    const ToolRun run = run_tool({"analyze", (dir / "shoot").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Reading 1/1: \\e]0;owned\\x07\\e[2J\\r.jpg\n"), std::string::npos)
+        << run.err;
+    const ToolRun missing = run_tool({"analyze", (dir / hostile).string()});
+    EXPECT_EQ(missing.status, 1);
+    for (const ToolRun* r : {&run, &missing}) {
+        EXPECT_EQ(r->err.find('\x1b'), std::string::npos) << r->err;
+        EXPECT_EQ(r->err.find('\r'), std::string::npos) << r->err;
+        EXPECT_EQ(r->out.find('\x1b'), std::string::npos) << r->out;
+    }
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ TEST(ExportVerb, BadArgumentsAndFailures) {
     const std::vector<Case> cases = {
         {{}, USAGE_ERROR, "no folder"},
         {{(dir / "shoot").string(), "--output"}, USAGE_ERROR, "--output needs a value"},
+        {{(dir / "shoot").string(), "--output", ""}, USAGE_ERROR, "--output needs a folder"},
+        {{"--", "--bogus"}, 1, "not a folder"},
         {{(dir / "shoot").string(), "--profile", "Macro"}, USAGE_ERROR, "unknown profile"},
         {{(dir / "shoot").string(), "--bogus"}, USAGE_ERROR, "unknown option"},
         {{(dir / "missing").string()}, 1, (dir / "missing").string()},
@@ -91,6 +93,77 @@ TEST(ExportVerb, BadArgumentsAndFailures) {
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.in_err), std::string::npos) << r.err;
     }
+}
+
+// A folder that starts with "-" is named after "--".
+TEST(ExportVerb, FolderNamedLikeAnOptionAfterDoubleDash) {
+    TempDir dir;
+    make_shoot(dir / "-shoot");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    const ToolRun r = run({"--", "-shoot"});
+    fs::current_path(previous);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "-shoot/_TamselAI_Output" / exporting::REPORT_FILE_NAME));
+}
+
+// An output folder that a later scan of the same folder would read is
+// refused before anything is analysed or copied; one that the listing skips
+// (inside a "_TamselAI_Output") or lies outside is used.
+TEST(ExportVerb, OutputInsideTheScannedFolderIsRefused) {
+    TempDir dir;
+    make_shoot(dir / "shoot");
+    fs::create_directories(dir / "outside");
+    fs::create_directory_symlink(dir / "shoot" / "sub", dir / "outside" / "link-into-shoot");
+    fs::create_directory_symlink(dir / "shoot", dir / "shoot-link");
+    const fs::path shoot = dir / "shoot";
+
+    struct Case {
+        std::string folder;
+        fs::path output;
+        bool refused;
+    };
+    const Case cases[] = {
+        {shoot.string(), shoot, true},
+        {shoot.string(), shoot / "sorted", true},
+        {shoot.string(), shoot / "sub" / "new" / "deeper", true},
+        {shoot.string(), shoot / "sub" / ".." / "x", true},
+        {shoot.string(), dir / "outside" / "link-into-shoot" / "out", true},
+        {(dir / "shoot-link").string(), shoot / "sorted", true},
+        {shoot.string(), dir / "shoot-link" / "sorted", true},
+        {shoot.string() + "/", shoot / "sorted", true},
+        {shoot.string(), shoot / "_TamselAI_Output" / "second", false},
+        {shoot.string(), shoot / "sub" / "_TamselAI_Output", false},
+        {shoot.string(), dir / "shoot-sorted", false},
+        {shoot.string(), dir / "outside" / "out", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder + " -> " + c.output.string());
+        const ToolRun r = run({c.folder, "--output", c.output.string()});
+        if (c.refused) {
+            EXPECT_EQ(r.status, USAGE_ERROR);
+            EXPECT_NE(r.err.find("inside the scanned folder"), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("Reading"), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(c.output / exporting::REPORT_FILE_NAME));
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(fs::exists(c.output / exporting::REPORT_FILE_NAME));
+        }
+    }
+    // Nothing was created inside the scanned folder by the refused runs.
+    EXPECT_FALSE(fs::exists(shoot / "sorted"));
+    EXPECT_FALSE(fs::exists(shoot / "sub" / "new"));
+}
+
+// Messages that quote a path show its control characters escaped.
+TEST(ExportVerb, ControlCharactersInPathsAreEscaped) {
+    TempDir dir;
+    make_shoot(dir / "shoot\x1b[2J");
+    const ToolRun r = run({(dir / "shoot\x1b[2J").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("shoot\\e[2J/_TamselAI_Output"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -48,9 +48,48 @@ TEST(ListVerb, FolderNamedLikeAnOptionAfterDoubleDash) {
     EXPECT_EQ(run.out, "-odd/x.jpg\n");
 }
 
+// Names are bytes chosen by whoever made the files: on a line, control
+// characters come out escaped so they cannot drive the terminal; with -0 the
+// exact names, each ended by a NUL.
+TEST(ListVerb, ControlCharactersEscapedOnLinesExactWithNul) {
+    TempDir dir;
+    const std::vector<std::string> names = {"a\x1b]0;owned\x07.jpg", "b\nc.jpg", "d\x1b[2J.png"};
+    for (const std::string& name : names) write_bytes(dir / name, "x");
+    const std::string root = dir.path().string();
+
+    const ToolRun lines = run_tool({"list", root});
+    EXPECT_EQ(lines.status, 0);
+    EXPECT_EQ(lines.out, root + "/a\\e]0;owned\\x07.jpg\n" + root + "/b\\nc.jpg\n" + root +
+                             "/d\\e[2J.png\n");
+
+    for (const char* flag : {"-0", "--null"}) {
+        const ToolRun nul = run_tool({"list", flag, "--", root});
+        EXPECT_EQ(nul.status, 0) << nul.err;
+        std::string expected;
+        for (const std::string& name : names) expected += root + "/" + name + '\0';
+        EXPECT_EQ(nul.out, expected);
+    }
+}
+
+// A full disk under the listing is a failure with its cause, not a silent
+// short list.
+TEST(Tool, FailedWriteOfStandardOutputSaysWhy) {
+    TempDir dir;
+    write_bytes(dir / "a.jpg", "x");
+    const ToolRun run = run_tool_with_stdout({"list", dir.path().string()}, "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("could not write to standard output: No space left on device"),
+              std::string::npos)
+        << run.err;
+    const ToolRun help = run_tool_with_stdout({"--help"}, "/dev/full");
+    EXPECT_EQ(help.status, 1);
+    EXPECT_NE(help.err.find("No space left on device"), std::string::npos) << help.err;
+}
+
 TEST(Tool, RejectsBadArgumentsWithUsage) {
     const std::vector<std::vector<std::string>> bad = {
         {}, {"frobnicate"}, {"list"}, {"list", "a", "b"}, {"list", "--bogus"}, {"list", "--"},
+        {"list", "-0"}, {"list", "-0", "a", "b"},
     };
     for (const auto& args : bad) {
         std::string shown;
@@ -60,7 +99,7 @@ TEST(Tool, RejectsBadArgumentsWithUsage) {
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("usage: brevant-cull"), std::string::npos);
-        EXPECT_NE(run.err.find("list FOLDER"), std::string::npos);
+        EXPECT_NE(run.err.find("list [-0|--null] FOLDER"), std::string::npos);
     }
 }
 
@@ -70,7 +109,7 @@ TEST(Tool, HelpGoesToStandardOutput) {
         const ToolRun run = run_tool(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_NE(run.out.find("usage: brevant-cull"), std::string::npos);
-        EXPECT_NE(run.out.find("list FOLDER"), std::string::npos);
+        EXPECT_NE(run.out.find("list [-0|--null] FOLDER"), std::string::npos);
         EXPECT_EQ(run.err, "");
     }
 }

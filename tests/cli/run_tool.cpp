@@ -21,9 +21,11 @@ std::string read_all(const std::filesystem::path& path) {
 
 }  // namespace
 
-ToolRun run_tool(const std::vector<std::string>& args) {
+ToolRun run_tool(const std::vector<std::string>& args) { return run_tool_with_stdout(args, {}); }
+
+ToolRun run_tool_with_stdout(const std::vector<std::string>& args, const std::string& stdout_path) {
     TempDir dir;
-    const std::string out_path = (dir / "out").string();
+    const std::string out_path = stdout_path.empty() ? (dir / "out").string() : stdout_path;
     const std::string err_path = (dir / "err").string();
     std::vector<char*> argv;
     std::string program = BREVANT_CULL;
@@ -45,7 +47,7 @@ ToolRun run_tool(const std::vector<std::string>& args) {
     ::waitpid(pid, &status, 0);
     ToolRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = read_all(out_path);
+    if (stdout_path.empty()) run.out = read_all(out_path);
     run.err = read_all(err_path);
     return run;
 }

@@ -15,4 +15,8 @@ struct ToolRun {
 
 ToolRun run_tool(const std::vector<std::string>& args);
 
+// The same with standard output sent to `stdout_path` (a device such as
+// /dev/full, for instance); `out` then stays empty.
+ToolRun run_tool_with_stdout(const std::vector<std::string>& args, const std::string& stdout_path);
+
 }  // namespace cull::test
