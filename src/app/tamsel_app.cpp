@@ -391,6 +391,7 @@ void TamselApp::build_ui() {
 
     setup_group_table();
     build_shortcuts();
+    setup_loupe();
 }
 
 void TamselApp::choose_folder() {
