@@ -60,6 +60,14 @@ void DisplayPool::submit(std::function<void()> task) {
     queue_->ready.notify_one();
 }
 
+void DisplayPool::submit_first(std::function<void()> task) {
+    {
+        std::lock_guard lock(queue_->mutex);
+        queue_->tasks.push_front(std::move(task));
+    }
+    queue_->ready.notify_one();
+}
+
 namespace {
 
 void serve(DisplayPool::Queue* queue) {

@@ -10,8 +10,8 @@
 //
 // Tasks run in the order submitted. Callers that need priorities keep their
 // own ordered queue and submit one "take the best request" task per request
-// (see DisplayImages); a long one-off job (a full-size decode) can be
-// submitted directly. Any thread.
+// (see DisplayImages); a long one-off job the user waits for (the loupe's
+// full-size decode) is submitted directly, ahead of them. Any thread.
 #include <functional>
 
 namespace cull::app {
@@ -21,6 +21,8 @@ public:
     static DisplayPool& shared();
 
     void submit(std::function<void()> task);
+    // Ahead of every waiting task: something the user is waiting for now.
+    void submit_first(std::function<void()> task);
     int thread_count() const { return threads_; }
     // No task waiting or running.
     bool idle() const;

@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
-#include <QTreeWidget>
 #include <QVariant>
 #include <algorithm>
+#include <unordered_map>
 
 #include "app/card_layout.h"
 #include "app/click_label.h"
@@ -48,38 +48,46 @@ int summary_index(const std::vector<GroupRef>& summaries, const GroupRef& group)
     return -1;
 }
 
-}  // namespace
-
-std::vector<int> TamselApp::table_group_order() const {
-    // The group rows as the table lists them; with no group rows (the photo
-    // view) the summaries' own order.
-    std::vector<int> order;
+// Positions in `summaries` of the groups in the table's order (`row_groups`,
+// one group id per row, a group's photos sharing its id); with no group in the
+// table, the summaries' own order.
+std::vector<int> group_order(const std::vector<std::string>& row_groups, const std::vector<GroupRef>& summaries) {
     std::unordered_map<std::string, int> index_of;
-    for (std::size_t i = 0; i < group_summaries.size(); ++i)
-        index_of.emplace(group_summaries[i]->group, static_cast<int>(i));
-    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
-        const auto [kind, key] =
-            split_row_id(tree->topLevelItem(row)->data(0, Qt::UserRole).toByteArray().toStdString());
-        if (kind != "group::") continue;
-        if (const auto it = index_of.find(key); it != index_of.end()) order.push_back(it->second);
+    for (std::size_t i = 0; i < summaries.size(); ++i)
+        if (summaries[i]) index_of.emplace(summaries[i]->group, static_cast<int>(i));
+    std::vector<int> order;
+    std::vector<bool> seen(summaries.size(), false);
+    for (const std::string& id : row_groups) {
+        const auto it = index_of.find(id);
+        if (it == index_of.end() || seen[static_cast<std::size_t>(it->second)]) continue;
+        seen[static_cast<std::size_t>(it->second)] = true;
+        order.push_back(it->second);
     }
     if (order.empty()) {
-        order.resize(group_summaries.size());
+        order.resize(summaries.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     }
     return order;
 }
 
+}  // namespace
+
 void TamselApp::note_group_shown(const GroupRef& group) {
     const int index = summary_index(group_summaries, group);
     if (index < 0) return;
     if (last_shown_group >= 0 && last_shown_group != index) {
-        const std::vector<int> order = table_group_order();
+        const std::vector<int> order = group_order(table_row_groups(), group_summaries);
         const auto from = std::find(order.begin(), order.end(), last_shown_group);
         const auto to = std::find(order.begin(), order.end(), index);
         if (from != order.end() && to != order.end()) travel_forward = to > from;
     }
     last_shown_group = index;
+}
+
+void TamselApp::follow_screen_ratio() {
+    const double before = display_ratio();
+    set_display_ratio(root->devicePixelRatioF());
+    if (display_ratio() != before) display_images->reset();
 }
 
 void TamselApp::request_display_images() {
@@ -90,7 +98,8 @@ void TamselApp::request_display_images() {
             if (item) wanted.push_back({item->file_path, DisplayKind::thumbnail});
 
         const int index = summary_index(group_summaries, current_group);
-        const std::vector<int> order = index >= 0 ? table_group_order() : std::vector<int>{};
+        const std::vector<int> order =
+            index >= 0 ? group_order(table_row_groups(), group_summaries) : std::vector<int>{};
         const auto at = std::find(order.begin(), order.end(), index);
         if (at != order.end()) {
             const int pos = static_cast<int>(at - order.begin());

@@ -5,6 +5,7 @@
 #include "app/image_render.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -17,6 +18,7 @@ namespace cull::app {
 namespace {
 
 std::atomic<long long> g_decodes{0};
+std::atomic<double> g_display_ratio{1.0};
 
 // One start-up of libvips for the whole process, shared with the decoders.
 void ensure_vips() { (void)input::start_vips(); }
@@ -159,13 +161,25 @@ QImage render_for_display(const DisplayKey& key) {
                          QImage::Format_RGB888);
             return whole.copy();
         }
-        const auto frame = input::read_display_image(path, display_decode_cap(key.kind));
+        const double ratio = display_ratio();
+        const int cap = static_cast<int>(std::ceil(display_decode_cap(key.kind) * ratio));
+        const auto frame = input::read_display_image(path, cap);
         if (!frame) return {};
-        return render_on_white(*frame, box);
+        QImage image = render_on_white(*frame, QSize(static_cast<int>(std::lround(box.width() * ratio)),
+                                                     static_cast<int>(std::lround(box.height() * ratio))));
+        image.setDevicePixelRatio(ratio);
+        return image;
     } catch (const std::exception&) {
         return {};
     }
 }
+
+void set_display_ratio(double ratio) {
+    // Ratios below 1 (or nonsense) would only blur: render at the box's size.
+    g_display_ratio.store(std::isfinite(ratio) ? std::clamp(ratio, 1.0, 4.0) : 1.0);
+}
+
+double display_ratio() { return g_display_ratio.load(); }
 
 long long display_decode_count() { return g_decodes.load(std::memory_order_relaxed); }
 

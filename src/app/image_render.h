@@ -60,6 +60,14 @@ QImage make_preview(const std::filesystem::path& path, QSize size = PREVIEW_BOX)
 // Any thread; a null image when the photo cannot be rendered.
 QImage render_for_display(const DisplayKey& key);
 
+// The screen's device pixel ratio that render_for_display renders boxed
+// kinds for: a box of w x h becomes an image of w·r x h·r pixels tagged with
+// ratio r, so it is laid out at the box's size and drawn one image pixel per
+// screen pixel. The decode cap grows by the same ratio. 1 until set; any
+// thread.
+void set_display_ratio(double ratio);
+double display_ratio();
+
 // How many photo decodes make_thumb, make_preview and render_for_display
 // have started in this process. Lets tests and benchmarks see whether a
 // cache was hit.

@@ -5,17 +5,13 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <exception>
 
+#include "app/image_render.h"
 #include "app/post_box.h"
-#include "input/decode.h"
 
 namespace cull::app {
 namespace {
 
-// Any size the decoder's own pixel limit allows: the loupe wants every pixel.
-constexpr int FULL_SIZE_CAP = 1 << 24;
 // An arrow key moves the view by this part of its size.
 constexpr int ARROW_STEPS_PER_VIEW = 8;
 
@@ -36,18 +32,7 @@ bool is_loupe_key(int key) {
 }  // namespace
 
 QImage Loupe::decode_full(const std::string& path) {
-    try {
-        const auto frame = input::safe_read_image(path, FULL_SIZE_CAP);
-        if (!frame || frame->empty()) return {};
-        QImage image(frame->width, frame->height, QImage::Format_RGB888);
-        if (image.isNull()) return {};
-        const std::size_t row = static_cast<std::size_t>(frame->width) * 3;
-        for (int y = 0; y < frame->height; ++y)
-            std::memcpy(image.scanLine(y), frame->pixels.data() + row * static_cast<std::size_t>(y), row);
-        return image;
-    } catch (const std::exception&) {
-        return {};  // e.g. no memory for a huge photo: shown as unavailable
-    }
+    return render_for_display({path, DisplayKind::full});
 }
 
 Loupe::Loupe(QWidget* host) : QWidget(host), box_(std::make_shared<PostBox>(this)) {

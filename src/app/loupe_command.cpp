@@ -1,37 +1,25 @@
-// The 100 % focus check: Z or a double-click on the preview opens a loupe
-// on the photo on show; the loupe itself closes on Z or Esc.
-#include <QAction>
-#include <QKeySequence>
+// The 100 % focus check: Z (in the key table) or a double-click on the
+// preview opens a loupe on the photo on show; the loupe closes on Z or Esc.
 #include <algorithm>
-#include <memory>
-#include <system_error>
-#include <thread>
 
+#include "app/display_pool.h"
 #include "app/image_render.h"
 #include "app/loupe.h"
-#include "app/post_box.h"
 #include "app/tamsel_app.h"
 
 namespace cull::app {
 
 Loupe::Loader default_loupe_loader() {
+    // On the display threads, ahead of the images loaded ahead: the user is
+    // waiting for this one.
     return [](const std::string& path, std::function<void(QImage)> done) {
-        try {
-            auto scope = std::make_shared<WorkerScope>();
-            std::thread([scope, path, done = std::move(done)] { done(Loupe::decode_full(path)); }).detach();
-        } catch (const std::system_error&) {
-            done(QImage());  // no thread to spare: shown as unavailable
-        }
+        DisplayPool::shared().submit_first([path, done = std::move(done)] { done(Loupe::decode_full(path)); });
     };
 }
 
 void TamselApp::setup_loupe() {
+    // Z is in the window's key table (navigation.cpp).
     loupe_loader = default_loupe_loader();
-    auto* action = new QAction(QStringLiteral("Focus check at 100 %"), root);
-    action->setShortcut(QKeySequence(Qt::Key_Z));
-    action->setShortcutContext(Qt::WindowShortcut);
-    root->addAction(action);
-    QObject::connect(action, &QAction::triggered, gui_context(), [this] { open_loupe(std::nullopt); });
     preview_canvas->on_image_double_click([this](QPointF point) { open_loupe(point); });
 }
 

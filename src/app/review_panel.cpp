@@ -11,12 +11,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSignalBlocker>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/card_layout.h"
 #include "app/click_label.h"
+#include "app/results_model.h"
 #include "app/review_text.h"
 #include "app/styles.h"
 #include "app/tamsel_app.h"
@@ -30,16 +29,6 @@ bool same_photo(const PhotoRef& a, const PhotoRef& b) {
     return a && b && a->file_path == b->file_path;
 }
 
-// The table row whose id is `row_id`; ids are kept as bytes in column 0.
-QTreeWidgetItem* find_group_row(QTreeWidget* tree, const std::string& row_id) {
-    const QByteArray wanted = QByteArray::fromStdString(row_id);
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = tree->topLevelItem(i);
-        if (item->data(0, Qt::UserRole).toByteArray() == wanted) return item;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void TamselApp::select_group_by_index(int index) {
@@ -49,13 +38,15 @@ void TamselApp::select_group_by_index(int index) {
     current_group_index = index;
     const GroupRef group = group_summaries[static_cast<std::size_t>(index)];
 
-    if (QTreeWidgetItem* row = find_group_row(tree, "group::" + group->group)) {
-        // Quietly: the group is opened once, below, not again by on_main_select.
-        const QSignalBlocker quiet(tree);
-        tree->clearSelection();
-        tree->setCurrentItem(row);
-        row->setSelected(true);
-        tree->scrollToItem(row);
+    // Only a group row is selected (the photo view has none), quietly: the
+    // group is opened once, below, not again by the selection handler.
+    if (results_model->layout() == ResultsModel::Layout::Groups) {
+        const int row = table_row_of_group(group->group);
+        if (row >= 0) {
+            selecting_quietly = true;
+            select_table_row(row);
+            selecting_quietly = false;
+        }
     }
     show_group(group);
 }
@@ -63,6 +54,7 @@ void TamselApp::select_group_by_index(int index) {
 void TamselApp::show_group(const GroupRef& group_in, bool preserve_selection) {
     const GroupRef group = group_in;  // the argument may alias a field reassigned below
     if (!group) return;
+    follow_screen_ratio();
     clear_group_review();
     current_group = group;
     ai_pick_for_group = group->items.empty() ? nullptr : group->items.front();
@@ -191,7 +183,8 @@ void TamselApp::update_group_counter() {
 }
 
 void TamselApp::mark_current_group_reviewed() {
-    if (current_group) reviewed_groups.insert(current_group->group);
+    if (current_group && reviewed_groups.insert(current_group->group).second)
+        results_model->reviewed_changed(current_group->group);
     update_group_counter();
 }
 

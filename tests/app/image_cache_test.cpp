@@ -39,6 +39,38 @@ TEST_F(ImageCacheTest, RendersAtTheBoxSizes) {
     EXPECT_TRUE(app::render_for_display({(photos / "none.jpg").string(), DisplayKind::full}).isNull());
 }
 
+TEST_F(ImageCacheTest, RendersForTheScreensPixelRatio) {
+    const std::string path = photo({"p.jpg", 60.0, "G001"})->file_path;
+    struct Case {
+        double ratio;
+        double expected_ratio;  // below 1 is rendered as 1
+    };
+    for (const Case c : {Case{2.0, 2.0}, Case{1.5, 1.5}, Case{0.5, 1.0}}) {
+        SCOPED_TRACE(c.ratio);
+        app::set_display_ratio(c.ratio);
+        for (const DisplayKind kind : {DisplayKind::thumbnail, DisplayKind::preview}) {
+            const QImage image = app::render_for_display({path, kind});
+            const QSize box = app::display_box(kind);
+            EXPECT_EQ(image.size(), QSize(qRound(box.width() * c.expected_ratio),
+                                          qRound(box.height() * c.expected_ratio)));
+            EXPECT_EQ(image.devicePixelRatio(), c.expected_ratio);
+            // Laid out at the box's size (to a pixel, for ratios that do not divide it).
+            EXPECT_NEAR(image.deviceIndependentSize().width(), box.width(), 1.0);
+            EXPECT_NEAR(image.deviceIndependentSize().height(), box.height(), 1.0);
+        }
+        EXPECT_EQ(app::render_for_display({path, DisplayKind::full}).size(), QSize(64, 48))
+            << "the loupe shows the photo's own pixels";
+    }
+    app::set_display_ratio(1.0);
+
+    // Shown in the window, the images follow the window's screen again.
+    app::set_display_ratio(2.0);
+    install({photo({"a.jpg", 90.0, "G001"}), photo({"b.jpg", 80.0, "G001"})});
+    app->populate_main_table();
+    EXPECT_EQ(app::display_ratio(), app->root->devicePixelRatioF());
+    EXPECT_EQ(app->preview_img.deviceIndependentSize(), QSizeF(app::PREVIEW_BOX));
+}
+
 TEST_F(ImageCacheTest, NoThumbnailIsDecodedTwiceWhileReviewing) {
     install({photo({"a.jpg", 90.0, "G001"}), photo({"b.jpg", 80.0, "G001"}),
              photo({"gone.jpg", 70.0, "G001", false}), photo({"c.jpg", 90.0, "G002"}),
