@@ -1,4 +1,4 @@
-// `brevant-cull export FOLDER [--profile LABEL] [--output DIR]`
+// `brevant-cull export FOLDER [--profile LABEL] [--output DIR] [--max-megapixels N]`
 //
 // Analyses a folder as the window's scan does, then copies every photo into
 // the sorted output folder ("_TamselAI_Output" inside FOLDER unless DIR is
@@ -15,6 +15,7 @@
 
 #include "analysis/analyze_folder.h"
 #include "analysis/vocabulary.h"
+#include "cli/megapixels_option.h"
 #include "cli/profile_option.h"
 #include "cli/progress_display.h"
 #include "cli/terminal_text.h"
@@ -32,6 +33,7 @@ struct ExportArgs {
     fs::path folder;
     std::string profile{analysis::DEFAULT_PROFILE};
     std::optional<fs::path> output;
+    long long max_pixels = input::DEFAULT_MAX_PIXELS;
 };
 
 // The verb's arguments, or no value after saying what is wrong on `err`.
@@ -43,6 +45,14 @@ std::optional<ExportArgs> parse_args(std::span<const std::string> args, std::ost
         const std::string& arg = args[i];
         if (!options_done && arg == "--") {
             options_done = true;
+        } else if (!options_done && arg == "--max-megapixels") {
+            if (i + 1 >= args.size()) {
+                err << "brevant-cull export: " << arg << " needs a value\n";
+                return std::nullopt;
+            }
+            const std::optional<long long> limit = parse_max_megapixels("export", args[++i], err);
+            if (!limit) return std::nullopt;
+            a.max_pixels = *limit;
         } else if (!options_done && (arg == "--profile" || arg == "--output")) {
             if (i + 1 >= args.size()) {
                 err << "brevant-cull export: " << arg << " needs a value\n";
@@ -102,7 +112,8 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
         ProgressDisplay display(err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
         try {
             results = analysis::analyze_folder(
-                a->folder, a->profile, [&](const std::string& text) { display.update(text); });
+                a->folder, a->profile, [&](const std::string& text) { display.update(text); }, {},
+                analysis::AnalyzeOptions{0, a->max_pixels});
         } catch (const std::exception& e) {
             display.finish();
             err << "brevant-cull export: analysis failed: " << terminal_safe(e.what()) << "\n";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/reduce.h"
+#include "input/vips_evaluation.h"
 
 namespace cull::input {
 
@@ -45,7 +46,8 @@ vips::VImage to_rgb8(vips::VImage image) {
 
 }  // namespace
 
-std::optional<RgbImage> reduced_rgb_frame(vips::VImage image, int max_side) {
+std::optional<RgbImage> reduced_rgb_frame(vips::VImage image, int max_side,
+                                          const DecodeOptions& options) {
     try {
         const std::optional<FrameSize> size = reduced_size(image.width(), image.height(), max_side);
         if (!size) return std::nullopt;
@@ -62,6 +64,7 @@ std::optional<RgbImage> reduced_rgb_frame(vips::VImage image, int max_side) {
             image.format() != VIPS_FORMAT_UCHAR) {
             return std::nullopt;
         }
+        const EvaluationGuard guard(image, options);
         std::size_t bytes = 0;
         std::unique_ptr<void, decltype(&g_free)> buffer(image.write_to_memory(&bytes), &g_free);
         const std::size_t expected = static_cast<std::size_t>(size->width) * size->height * 3;
