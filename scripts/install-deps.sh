@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libvips-dev libraw-dev libtiff-dev libstb-dev
   libopencv-core-dev libopencv-imgproc-dev
-  libicu-dev nlohmann-json3-dev
+  libicu-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )

@@ -13,6 +13,7 @@
 #include "analysis/grey_frame.h"
 #include "analysis/grouping.h"
 #include "analysis/hashing.h"
+#include "analysis/measurements.h"
 #include "analysis/scoring.h"
 #include "analysis/task_pool.h"
 #include "analysis/vocabulary.h"
@@ -24,18 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the reading pass keeps of one photo. The frame itself is measured
-// while it is at hand and dropped, so memory does not grow with the shoot:
-// scoring needs nothing from grouping, and the scoring pass only turns these
-// into records.
-struct PhotoFacts {
-    input::ImageSize size;
-    std::optional<FrameHash> hash;  // empty when the photo did not decode
-    TechnicalScores scores;
-};
-
-void read_photo(const fs::path& path, std::string_view profile,
-                const input::DecodeOptions& decode, PhotoFacts& out) {
+// What the reading pass keeps of one photo is its PhotoFacts. The frame
+// itself is measured while it is at hand and dropped, so memory does not
+// grow with the shoot: scoring needs nothing from grouping, and the scoring
+// pass only turns the facts into records.
+void read_photo(const fs::path& path, const input::DecodeOptions& decode, PhotoFacts& out) {
     std::optional<input::RgbImage> frame =
         input::safe_read_image(path, input::DEFAULT_MAX_SIDE, decode);
     if (decode.cancelled()) return;  // the whole result is being dropped
@@ -43,10 +37,49 @@ void read_photo(const fs::path& path, std::string_view profile,
     if (frame) {
         const cv::Mat grey = grey_frame(*frame, "analyze_folder");
         frame.reset();  // only the grey image is needed from here on
+        out.decoded = true;
         out.hash = hash_grey(grey);
-        out.scores = score_grey(grey, profile);
+        out.measurements = measure_grey(grey);
     }
 }
+
+// What the cache needs to know of one photo between looking it up and
+// storing its fresh facts.
+struct CacheTicket {
+    std::string key;  // the absolute path's bytes
+    FileIdentity identity;
+    std::int64_t seen_ns = 0;
+};
+
+std::optional<CacheTicket> cache_ticket(const fs::path& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    if (ec) return std::nullopt;
+    const std::int64_t now = wall_clock_ns();
+    const std::optional<FileIdentity> id = file_identity(absolute);
+    if (!id) return std::nullopt;
+    return CacheTicket{absolute.lexically_normal().string(), *id, now};
+}
+
+// Keeps freshly measured facts unless the file changed meanwhile. Only
+// decoded photos are kept: a photo without a frame may have failed for a
+// passing reason (memory, a stop, an unreadable moment, a decode limit) and
+// is cheap to try again.
+void keep_facts(FactsCache& cache, const fs::path& path, const CacheTicket& ticket,
+                const std::string& stamp, const PhotoFacts& facts) {
+    if (!facts.decoded) return;
+    const std::optional<FileIdentity> after = file_identity(path);
+    if (!after || !settled_for_cache(ticket.identity, *after, ticket.seen_ns)) return;
+    cache.store(ticket.key, ticket.identity, stamp, facts);
+}
+
+// Writes the cache's batch when the reading pass ends, however it ends.
+struct FlushAtEnd {
+    FactsCache* cache;
+    ~FlushAtEnd() {
+        if (cache) cache->flush();
+    }
+};
 
 std::string lower_ascii(std::string text) {
     for (char& c : text)
@@ -54,7 +87,8 @@ std::string lower_ascii(std::string text) {
     return text;
 }
 
-PhotoResult make_record(const fs::path& path, PhotoFacts&& facts, const std::string& group) {
+PhotoResult make_record(const fs::path& path, const PhotoFacts& facts, const std::string& group,
+                        std::string_view profile) {
     PhotoResult r{path.string(),
                   path.filename().string(),
                   lower_ascii(path.extension().string()),
@@ -62,19 +96,20 @@ PhotoResult make_record(const fs::path& path, PhotoFacts&& facts, const std::str
                   facts.size.height,
                   {}, {}, {}, {}, {},
                   "", group, "", "", "", ""};
-    if (!facts.hash) {
+    if (!facts.decoded) {
         r.category = category::REVIEW;
         r.recommendation = recommendation::REVIEW_MANUALLY;
         r.why_selected = "Preview could not be decoded. Manual review required.";
         r.reason = "RAW support requires LibRaw or this file could not be decoded";
         return r;
     }
-    r.sharpness = Score::measured(facts.scores.sharpness);
-    r.exposure_score = Score::measured(facts.scores.exposure_score);
-    r.contrast_score = Score::measured(facts.scores.contrast_score);
-    r.noise_score = Score::measured(facts.scores.noise_score);
-    r.overall_score = Score::measured(facts.scores.overall_score);
-    r.reason = std::move(facts.scores.reason);
+    TechnicalScores scores = score_measurements(facts.measurements, profile);
+    r.sharpness = Score::measured(scores.sharpness);
+    r.exposure_score = Score::measured(scores.exposure_score);
+    r.contrast_score = Score::measured(scores.contrast_score);
+    r.noise_score = Score::measured(scores.noise_score);
+    r.overall_score = Score::measured(scores.overall_score);
+    r.reason = std::move(scores.reason);
     return r;
 }
 
@@ -111,16 +146,38 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
         return true;
     };
     std::vector<PhotoFacts> facts(n);
+    FactsCache* const cache = options.cache;
+    // Everything that changes what measuring a file gives belongs in here.
+    const std::string stamp = cache ? engine_stamp() : std::string();
     {
+        const FlushAtEnd flush{cache};  // after the pool: its tasks may still store
         TaskPool pool(TaskPool::resolve_jobs(options.jobs));
         for (std::size_t i = 0; i < n; ++i) {
+            std::optional<CacheTicket> ticket;
+            if (cache) {
+                ticket = cache_ticket(paths[i]);
+                if (ticket) {
+                    auto known = cache->find(ticket->key, ticket->identity, stamp);
+                    // Facts kept under a higher pixel limit do not count.
+                    if (known && decode.within_limit(known->size.width, known->size.height)) {
+                        if (stop_requested()) return {};
+                        if (progress) progress(progress_text("Reading", i + 1, n, paths[i]));
+                        facts[i] = *known;
+                        continue;
+                    }
+                }
+            }
             // A free worker first, so that the text announces work that
             // starts at once.
             if (!pool.wait_for_slot(stop_requested, CANCEL_POLL)) return {};
             if (stop_requested()) return {};
             if (progress) progress(progress_text("Reading", i + 1, n, paths[i]));
-            pool.submit([&path = paths[i], &profile, &decode, &out = facts[i]] {
-                read_photo(path, profile, decode, out);
+            pool.submit([&path = paths[i], &decode, &out = facts[i], cache, &stamp,
+                         ticket = std::move(ticket)] {
+                read_photo(path, decode, out);
+                if (cache && ticket && !decode.cancelled()) {
+                    keep_facts(*cache, path, *ticket, stamp, out);
+                }
             });
         }
         if (!pool.wait_all(stop_requested, CANCEL_POLL)) return {};
@@ -129,8 +186,8 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
     std::vector<FrameHash> hashes(n, 0);
     std::vector<bool> decoded(n, false);
     for (std::size_t i = 0; i < n; ++i) {
-        if (facts[i].hash) {
-            hashes[i] = *facts[i].hash;
+        if (facts[i].decoded) {
+            hashes[i] = facts[i].hash;
             decoded[i] = true;
         }
     }
@@ -141,7 +198,7 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
     for (std::size_t i = 0; i < n; ++i) {
         if (stop_requested()) return {};
         if (progress) progress(progress_text("Scoring", i + 1, n, paths[i]));
-        results.push_back(make_record(paths[i], std::move(facts[i]), groups[i]));
+        results.push_back(make_record(paths[i], facts[i], groups[i], profile));
     }
 
     categorize_results(results, profile);

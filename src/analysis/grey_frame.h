@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "analysis/hashing.h"
+#include "analysis/measurements.h"
 #include "analysis/scoring.h"
 #include "input/rgb_image.h"
 
@@ -21,5 +22,6 @@ cv::Mat grey_frame(const input::RgbImage& arr_rgb, std::string_view caller);
 // The measurements on an already converted grey frame.
 TechnicalScores score_grey(const cv::Mat& grey, std::string_view profile);
 FrameHash hash_grey(const cv::Mat& grey);
+Measurements measure_grey(const cv::Mat& grey);
 
 }  // namespace cull::analysis

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/tamsel_app.h"
+#include "cache/facts_store.h"
 
 namespace cull::app {
 
@@ -42,9 +43,25 @@ QString error_text(const std::exception_ptr& failure) {
 AnalyzeFn default_analyzer() {
     return [](const std::filesystem::path& dir, const std::string& profile_label,
               const analysis::ProgressCallback& progress, const analysis::CancelCallback& cancel) {
-        return analysis::analyze_folder(dir, profile_label, progress, cancel);
+        // Opened per scan on the worker: a store that has given up is retried
+        // next time, and no lock is shared with the GUI thread.
+        const auto store = cache::FactsStore::open_default();
+        analysis::AnalyzeOptions options;
+        options.cache = store.get();
+        auto found = analysis::analyze_folder(dir, profile_label, progress, cancel, options);
+        // The cache's one warning line goes out as a text that is no progress
+        // text; the worker shows it on the status line once the results are in.
+        if (const std::string warning = store->warning(); !warning.empty() && progress)
+            progress(warning);
+        return found;
     };
 }
+
+namespace {
+bool is_progress_text(const std::string& text) {
+    return text.starts_with("Reading ") || text.starts_with("Scoring ");
+}
+}  // namespace
 
 // A progress text as the analysis sends it, posted with its own copy of the
 // text. Static so the worker needs no pointer into a live TamselApp.
@@ -110,9 +127,14 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
                      TamselApp* app) {
     std::vector<analysis::PhotoResult> found;
     std::exception_ptr failure;
+    std::string notice;  // the last text that was no progress text, shown again at the end
     try {
         found = analyze(
-            dir, profile_label, [&](const std::string& text) { post_progress(box, app, text); },
+            dir, profile_label,
+            [&](const std::string& text) {
+                if (!is_progress_text(text)) notice = text;
+                post_progress(box, app, text);
+            },
             [&] { return cancel->load(); });
     } catch (...) {
         failure = std::current_exception();
@@ -136,6 +158,8 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
                 app->populate_main_table();
             });
             box->post([app] { app->set_progress(100); });
+            if (!notice.empty())
+                box->post([app, text = QString::fromStdString(notice)] { app->status->setText(text); });
         } catch (...) {
             failure = std::current_exception();
         }

@@ -31,15 +31,22 @@ constexpr std::array VERBS = {
          "(control characters shown escaped; with -0 each exact path ends with a NUL instead)",
          run_list},
     Verb{"analyze",
-         "analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N] [--max-megapixels N]",
+         "analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N] [--no-cache] "
+         "[--max-megapixels N]",
          "analyse the photos below FOLDER, print the category counts and groups, and write the "
-         "CSV report with --report (N worker threads, 0 for all cores; photos above N "
-         "megapixels, 250 unless given, are recorded as undecodable without decoding)",
+         "CSV report with --report (N worker threads, 0 for all cores; --no-cache measures every "
+         "photo afresh and keeps nothing; photos above N megapixels, 250 unless given, are "
+         "recorded as undecodable without decoding)",
          run_analyze},
-    Verb{"export", "export FOLDER [--profile LABEL] [--output DIR] [--max-megapixels N]",
+    Verb{"export",
+         "export FOLDER [--profile LABEL] [--output DIR] [--no-cache] [--max-megapixels N]",
          "analyse the photos below FOLDER, copy them into the sorted output folder "
          "(FOLDER/_TamselAI_Output unless DIR is given) and print where the report is",
          run_export},
+    Verb{"cache", "cache info | prune [--older-than DAYS] | clear",
+         "show where the measurement cache is, its size and entry count; drop the entries of "
+         "photos that are gone or changed (or older than DAYS days); or empty it",
+         run_cache},
 };
 
 void print_usage(std::ostream& out) {

@@ -1,4 +1,4 @@
-// `brevant-cull analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N]
+// `brevant-cull analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N] [--no-cache]
 //  [--max-megapixels N]`
 //
 // Analyses a folder as the window's scan does, shows progress on standard
@@ -27,6 +27,7 @@
 #include "cli/megapixels_option.h"
 #include "cli/profile_option.h"
 #include "cli/progress_display.h"
+#include "cli/scan_cache.h"
 #include "cli/terminal_text.h"
 #include "cli/verbs.h"
 #include "export/report.h"
@@ -72,6 +73,7 @@ struct AnalyzeArgs {
     std::optional<fs::path> report;
     int jobs = 0;
     long long max_pixels = input::DEFAULT_MAX_PIXELS;
+    bool use_cache = true;
     bool report_to_stdout() const { return report && *report == "-"; }
 };
 
@@ -105,6 +107,8 @@ std::optional<AnalyzeArgs> parse_args(std::span<const std::string> args, std::os
                 return std::nullopt;
             }
             a.report = fs::path(*v);
+        } else if (!options_done && arg == "--no-cache") {
+            a.use_cache = false;
         } else if (!options_done && arg == "--jobs") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -148,7 +152,8 @@ std::optional<AnalyzeArgs> parse_args(std::span<const std::string> args, std::os
     return a;
 }
 
-void print_summary(const std::vector<analysis::PhotoResult>& results, std::ostream& out) {
+void print_summary(const std::vector<analysis::PhotoResult>& results, std::size_t cached,
+                   std::ostream& out) {
     std::map<std::string, int> counts;
     std::set<std::string> groups;
     for (const auto& r : results) {
@@ -162,6 +167,7 @@ void print_summary(const std::vector<analysis::PhotoResult>& results, std::ostre
         out << label << ": " << (it == counts.end() ? 0 : it->second) << "\n";
     }
     out << "Groups: " << groups.size() << "\n";
+    out << "From cache: " << cached << "\n";
 }
 
 // The file a --report path will replace, checked: not one of `photos`, and
@@ -208,16 +214,20 @@ int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostre
     const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
     ProgressDisplay display(err, terminal);
     std::vector<analysis::PhotoResult> results;
+    const ScanCache cache(a->use_cache);
     try {
         results = analysis::analyze_folder(
             a->folder, a->profile, [&](const std::string& text) { display.update(text); },
-            [] { return g_interrupted.load(); }, analysis::AnalyzeOptions{a->jobs, a->max_pixels});
+            [] { return g_interrupted.load(); },
+            analysis::AnalyzeOptions{
+                .jobs = a->jobs, .max_pixels = a->max_pixels, .cache = cache.get()});
     } catch (const std::exception& e) {
         display.finish();
         err << "brevant-cull analyze: analysis failed: " << terminal_safe(e.what()) << "\n";
         return 1;
     }
     display.finish();
+    cache.report("analyze", err);
     if (g_interrupted.load() && results.empty()) {
         err << "brevant-cull analyze: cancelled; nothing was written\n";
         return 130;
@@ -226,7 +236,7 @@ int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostre
     // With the report on standard output, the summary is for the person
     // watching and goes with the progress.
     std::ostream& summary = a->report_to_stdout() ? err : out;
-    print_summary(results, summary);
+    print_summary(results, cache.hits(), summary);
     summary << "Elapsed: " << format_duration(display.elapsed_seconds()) << "\n";
     if (a->report_to_stdout()) {
         out << exporting::report_text(results);

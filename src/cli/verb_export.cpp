@@ -1,4 +1,5 @@
-// `brevant-cull export FOLDER [--profile LABEL] [--output DIR] [--max-megapixels N]`
+// `brevant-cull export FOLDER [--profile LABEL] [--output DIR] [--no-cache]
+//  [--max-megapixels N]`
 //
 // Analyses a folder as the window's scan does, then copies every photo into
 // the sorted output folder ("_TamselAI_Output" inside FOLDER unless DIR is
@@ -18,6 +19,7 @@
 #include "cli/megapixels_option.h"
 #include "cli/profile_option.h"
 #include "cli/progress_display.h"
+#include "cli/scan_cache.h"
 #include "cli/terminal_text.h"
 #include "cli/verbs.h"
 #include "export/copy_recommended.h"
@@ -34,6 +36,7 @@ struct ExportArgs {
     std::string profile{analysis::DEFAULT_PROFILE};
     std::optional<fs::path> output;
     long long max_pixels = input::DEFAULT_MAX_PIXELS;
+    bool use_cache = true;
 };
 
 // The verb's arguments, or no value after saying what is wrong on `err`.
@@ -67,6 +70,8 @@ std::optional<ExportArgs> parse_args(std::span<const std::string> args, std::ost
                 }
                 a.output = fs::path(args[++i]);
             }
+        } else if (!options_done && arg == "--no-cache") {
+            a.use_cache = false;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
             err << "brevant-cull export: unknown option " << terminal_safe(arg) << "\n";
             return std::nullopt;
@@ -108,18 +113,21 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
 
     std::vector<analysis::PhotoResult> results;
+    const ScanCache cache(a->use_cache);
     {
         ProgressDisplay display(err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
         try {
             results = analysis::analyze_folder(
                 a->folder, a->profile, [&](const std::string& text) { display.update(text); }, {},
-                analysis::AnalyzeOptions{0, a->max_pixels});
+                analysis::AnalyzeOptions{
+                    .jobs = 0, .max_pixels = a->max_pixels, .cache = cache.get()});
         } catch (const std::exception& e) {
             display.finish();
             err << "brevant-cull export: analysis failed: " << terminal_safe(e.what()) << "\n";
             return 1;
         }
         display.finish();
+        cache.report("export", err);
     }
     if (results.empty()) {
         err << "brevant-cull export: no photos found below " << terminal_safe(a->folder.string())
@@ -136,6 +144,7 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
         return 1;
     }
     out << "Photos: " << results.size() << "\n"
+        << "From cache: " << cache.hits() << "\n"
         << "Output: " << terminal_safe(root.string()) << "\n"
         << "Report: " << terminal_safe(report.string()) << "\n";
     out.flush();
