@@ -32,6 +32,7 @@ constexpr const char* OUTPUT_FOLDER_NAME = "_TamselAI_Output";
 // Its last post always ends the animation, whatever happened before.
 void TamselApp::work(std::vector<PhotoRef> snapshot, std::filesystem::path output,
                      std::shared_ptr<PostBox> box, TamselApp* app) {
+    bool copied = false;
     try {
         std::vector<analysis::PhotoResult> records;
         records.reserve(snapshot.size());
@@ -48,6 +49,7 @@ void TamselApp::work(std::vector<PhotoRef> snapshot, std::filesystem::path outpu
         box->post([app, output_text] {
             app->status->setText(QStringLiteral("Done. Output folder: ") + output_text);
         });
+        copied = true;
     } catch (const std::exception& error) {
         const QString message = QString::fromStdString(error.what());
         box->post([app, message] { app->dialogs.error(QStringLiteral("Copy failed"), message); });
@@ -56,7 +58,7 @@ void TamselApp::work(std::vector<PhotoRef> snapshot, std::filesystem::path outpu
             app->dialogs.error(QStringLiteral("Copy failed"), QStringLiteral("Unknown error"));
         });
     }
-    box->post([app] { app->stop_copy_animation(); });
+    box->post([app, copied] { app->stop_copy_animation(copied); });
 }
 
 void TamselApp::copy_files() {
@@ -82,7 +84,7 @@ void TamselApp::copy_files() {
         }).detach();
     } catch (const std::system_error& error) {
         // No worker, so no last post: end the animation here.
-        stop_copy_animation();
+        stop_copy_animation(false);
         dialogs.error(QStringLiteral("Copy failed"), QString::fromUtf8(error.what()));
     }
 }
@@ -100,10 +102,13 @@ void TamselApp::start_copy_animation() {
     if (!copy_animation->isActive()) copy_animation->start(ANIMATION_STEP_MS);
 }
 
-void TamselApp::stop_copy_animation() {
+void TamselApp::stop_copy_animation(bool copied) {
     if (copies_running > 0) --copies_running;
     // Another export still running keeps the bar moving.
-    if (copies_running == 0 && copy_animation) copy_animation->stop();
+    if (copies_running > 0) return;
+    if (copy_animation) copy_animation->stop();
+    // The bar ends on the outcome, not wherever the animation stood.
+    set_progress(copied ? 100 : 0);
 }
 
 }  // namespace cull::app

@@ -2,6 +2,9 @@
 // learning history synchronously on the GUI thread; only a record that was
 // written changes anything on screen.
 #include <chrono>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include <QComboBox>
 #include <QLabel>
@@ -109,11 +112,22 @@ void TamselApp::use_this_instead(const PhotoRef& chosen_in) {
 
 void TamselApp::open_learning_location() {
     const history::PathResult dir = history::app_data_dir();
-    const history::Outcome opened =
-        dir.ok() ? history::open_folder(dir.path) : history::Outcome::failure(dir.error);
-    if (!opened) {
+    history::StartedOpener started =
+        dir.ok() ? history::start_open_folder(dir.path)
+                 : history::StartedOpener{history::Outcome::failure(dir.error), {}};
+    if (!started.outcome) {
         dialogs.error(QStringLiteral("Could not open folder"),
-                      qs(history::open_folder_failure_text(dir.path, opened.error)));
+                      qs(history::open_folder_failure_text(dir.path, started.outcome.error)));
+        return;
+    }
+    if (!started.reap) return;
+    // The opener may take its time (or be the file manager itself): it is
+    // waited for on a thread of its own, never on this one.
+    try {
+        auto scope = std::make_shared<WorkerScope>();
+        std::thread([scope, reap = std::move(started.reap)] { reap(); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the child is left to be reaped at exit.
     }
 }
 

@@ -87,6 +87,7 @@ void TamselApp::scan_folder() {
 
     cancel_scan_requested->store(false);
     scan_start_time = wall_clock_seconds();
+    scan_pace = ScanPace{};
     results.clear();
     group_summaries.clear();
     thumb_cache.clear();
@@ -145,6 +146,7 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
             app->status->setText(QStringLiteral("Scan cancelled."));
             app->feedback_status->setText(QStringLiteral("Scan cancelled."));
             app->set_progress(0);
+            app->show_start_up_review_texts();
         });
     } else if (!failure) {
         try {
@@ -156,6 +158,9 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
                 app->results = std::move(refs);
                 app->group_summaries = std::move(summaries);
                 app->populate_main_table();
+                // Nothing opened (the "All Photos" view, or no group): the
+                // panel must not go on saying "Scanning...".
+                if (!app->current_photo) app->show_start_up_review_texts();
             });
             box->post([app] { app->set_progress(100); });
             if (!notice.empty())
@@ -166,6 +171,7 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
     }
     if (failure) {
         box->post([app, message = error_text(failure)] {
+            app->show_start_up_review_texts();
             app->dialogs.error(QStringLiteral("Scan failed"), message);
         });
     }
@@ -198,16 +204,16 @@ void TamselApp::update_scan_progress(const QString& text) {
     const QString stage = m.captured(1);
     const QString done = plain_number(m.captured(2));
     const QString total = plain_number(m.captured(3));
-    const double done_n = done.toDouble();
-    const double total_n = total.toDouble();
-    const double fraction = total_n == 0 ? 0.0 : done_n / total_n;
-    const double overall = stage == QLatin1String("Reading") ? fraction * 0.5 : 0.5 + fraction * 0.5;
-    set_progress(overall * 100.0);
-
+    const ScanStep step{stage == QLatin1String("Reading") ? ScanStage::Reading : ScanStage::Scoring,
+                        done.toDouble(), total.toDouble()};
     const double elapsed = scan_start_time ? wall_clock_seconds() - *scan_start_time : 0.0;
-    const double remaining = overall > 0 ? std::max(0.0, elapsed / overall - elapsed) : 0.0;
+    const ScanEstimate estimate = scan_pace.update(step, elapsed, scan_workers);
+    set_progress(estimate.percent);
+    // Until a photo is known to be read there is no pace to go by.
+    const QString remaining = estimate.remaining ? format_seconds(*estimate.remaining)
+                                                 : QStringLiteral("--:--");
     status->setText(QStringLiteral("%1 %2/%3  |  Elapsed %4  |  Remaining ~%5")
-                        .arg(stage, done, total, format_seconds(elapsed), format_seconds(remaining)));
+                        .arg(stage, done, total, format_seconds(elapsed), remaining));
     feedback_status->setText(QStringLiteral("%1: %2/%3").arg(stage, done, total));
 }
 

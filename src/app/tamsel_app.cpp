@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/task_pool.h"
 #include "analysis/vocabulary.h"
 #include "app/styles.h"
 #include "app/window_geometry.h"
@@ -97,6 +98,7 @@ TamselApp::TamselApp(QWidget* root_window, Dialogs& dialog_box)
       gui_context_(std::make_unique<QObject>()) {
     post_box = std::make_shared<PostBox>(gui_context_.get());
     analyzer = default_analyzer();
+    scan_workers = analysis::TaskPool::resolve_jobs(analysis::AnalyzeOptions{}.jobs);
     root->setWindowTitle(QStringLiteral("Brevant Photo Culling"));
     fit_to_screen();
     setup_style();
@@ -249,7 +251,7 @@ void TamselApp::build_ui() {
     auto* right_layout = new QVBoxLayout(right);
     right_layout->setContentsMargins(0, 0, 0, 0);
     right_layout->setSpacing(0);
-    group_header_label = new QLabel(QStringLiteral("Select a group to begin."));
+    group_header_label = new QLabel;
     group_header_label->setFont(style::font(13, true));
     right_layout->addWidget(group_header_label, 0, Qt::AlignLeft);
     right_layout->addSpacing(4);
@@ -335,7 +337,7 @@ void TamselApp::build_ui() {
     bottom_layout->addWidget(status, 0, Qt::AlignLeft);
     outer->addWidget(bottom);
 
-    set_why_text(QStringLiteral("Why Selected will appear here."));
+    show_start_up_review_texts();
 
     // ---- Wiring ----
     QObject* ctx = gui_context();
@@ -370,6 +372,11 @@ void TamselApp::show_about() {
 void TamselApp::set_why_text(const QString& text) {
     // Read-only for the user; programmatic replacement is always allowed.
     why_text->setPlainText(text);
+}
+
+void TamselApp::show_start_up_review_texts() {
+    group_header_label->setText(QStringLiteral("Select a group to begin."));
+    set_why_text(QStringLiteral("Why Selected will appear here."));
 }
 
 void TamselApp::clear_group_review() {

@@ -36,6 +36,7 @@
 #include "app/dialogs.h"
 #include "app/group_summary.h"
 #include "app/post_box.h"
+#include "app/scan_progress.h"
 
 class QComboBox;
 class QFrame;
@@ -108,6 +109,9 @@ public:
     void update_status_threadsafe(const std::string& text);
     void update_scan_progress(const QString& text);
     static QString format_seconds(double seconds);
+    // Header and why-text back to their start-up texts, for a scan that ends
+    // with nothing on show.
+    void show_start_up_review_texts();
     // The scan worker's body: runs the analysis and posts its outcome. Works
     // only on its arguments; `app` is used only inside posted calls.
     static void work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<bool>> cancel,
@@ -156,9 +160,10 @@ public:
     static void work(std::vector<PhotoRef> snapshot, std::filesystem::path output,
                      std::shared_ptr<PostBox> box, TamselApp* app);
     // The continuous progress animation while exports run: started by each
-    // confirmed copy, stopped by the last post of the last running one.
+    // confirmed copy, stopped by the last post of the last running one, which
+    // leaves the bar at 100 when its export succeeded and at 0 when it failed.
     void start_copy_animation();
-    void stop_copy_animation();
+    void stop_copy_animation(bool copied);
     QTimer* copy_animation = nullptr;  // created on the first copy
     int copies_running = 0;
 
@@ -190,6 +195,10 @@ public:
     // Shared with the scan workers, which may outlive this object.
     std::shared_ptr<std::atomic<bool>> cancel_scan_requested;
     std::optional<double> scan_start_time;  // wall clock, seconds
+    // Width of the analysis's worker pool, which the progress estimate
+    // needs: that many photos are in hand when a "Reading" text arrives.
+    int scan_workers = 1;
+    ScanPace scan_pace;  // the latest scan's pace, for the time left
     std::set<std::string> reviewed_groups;
     int current_group_index = -1;
 

@@ -27,13 +27,13 @@ constexpr const char* OPENER = "xdg-open";
 
 }  // namespace
 
-Outcome open_folder(const std::filesystem::path& path) {
+StartedOpener start_open_folder(const std::filesystem::path& path) {
 #if defined(_WIN32)
     auto code = reinterpret_cast<INT_PTR>(
         ::ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (code <= 32)
-        return Outcome::failure("The shell could not open the folder (error " + std::to_string(code) + ").");
-    return Outcome::success();
+        return {Outcome::failure("The shell could not open the folder (error " + std::to_string(code) + ")."), {}};
+    return {Outcome::success(), {}};
 #else
     std::string opener = OPENER;
     std::string target = path.string();
@@ -41,12 +41,20 @@ Outcome open_folder(const std::filesystem::path& path) {
     pid_t pid = 0;
     // posix_spawnp looks the opener up on PATH and reports a missing one.
     int err = ::posix_spawnp(&pid, OPENER, nullptr, nullptr, argv, environ);
-    if (err != 0) return Outcome::failure(std::string("Could not start ") + OPENER + ": " + std::strerror(err));
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return Outcome::success();
+    if (err != 0)
+        return {Outcome::failure(std::string("Could not start ") + OPENER + ": " + std::strerror(err)), {}};
+    return {Outcome::success(), [pid] {
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }};
 #endif
+}
+
+Outcome open_folder(const std::filesystem::path& path) {
+    StartedOpener started = start_open_folder(path);
+    if (started.reap) started.reap();
+    return started.outcome;
 }
 
 std::string open_folder_failure_text(const std::filesystem::path& path, const std::string& error) {

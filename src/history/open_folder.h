@@ -5,15 +5,30 @@
 // its only argument, directly from an argument vector (no shell, so no text
 // in the path can change the command), and waits for it to end; its exit
 // status is not looked at. Windows asks the shell to open the folder and
-// returns at once. Blocks the calling (GUI) thread while the opener runs.
+// returns at once.
+//
+// The window starts the opener with start_open_folder and leaves the wait
+// (the reaping of the child) to a worker thread; open_folder does both on
+// the calling thread.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "history/outcome.h"
 
 namespace cull::history {
 
-// Opens `path`; the failure text (e.g. the opener is not installed) is for
+// A started opener. `reap`, when set, waits for the opener to end; call it
+// exactly once, on any thread (a child never reaped stays a zombie).
+struct StartedOpener {
+    Outcome outcome;
+    std::function<void()> reap;
+};
+
+// Starts the opener for `path` without waiting for it. Any thread.
+StartedOpener start_open_folder(const std::filesystem::path& path);
+
+// Opens `path` and waits for the opener; the failure text (e.g. the opener is not installed) is for
 // the "Could not open folder" box.
 Outcome open_folder(const std::filesystem::path& path);
 

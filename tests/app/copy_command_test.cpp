@@ -87,6 +87,7 @@ TEST_F(CopyCommandTest, CopiesIntoTheFolderNamedInTheFieldAndReportsDone) {
                                      (output / "TamselAI_Report.csv").string()));
     EXPECT_EQ(app->status->text(), QString::fromStdString("Done. Output folder: " + output.string()));
     EXPECT_FALSE(app->copy_animation->isActive());
+    EXPECT_DOUBLE_EQ(app->progress_value(), 100.0) << "the bar ends full, not mid-animation";
     EXPECT_TRUE(fs::exists(output / "TamselAI_Report.csv"));
     EXPECT_TRUE(fs::exists(output / "05_Review" / "lone.jpg"));
     EXPECT_TRUE(fs::exists(photos / "a.jpg")) << "originals stay";
@@ -141,6 +142,7 @@ TEST_F(CopyCommandTest, FailingExportShowsItsMessageAndStopsTheAnimation) {
     EXPECT_TRUE(dialogs.calls[1].text.contains("not_a_folder")) << dialogs.calls[1].text.toStdString();
     EXPECT_EQ(app->status->text(), "Copying files and creating report...");
     EXPECT_FALSE(app->copy_animation->isActive());
+    EXPECT_DOUBLE_EQ(app->progress_value(), 0.0) << "the bar ends empty on a failure";
 }
 
 TEST_F(CopyCommandTest, AnimationMovesTheBarAndWrapsAround) {
@@ -154,12 +156,14 @@ TEST_F(CopyCommandTest, AnimationMovesTheBarAndWrapsAround) {
     const double moved = app->progress_value();
     EXPECT_LT(moved, 99.5) << "wrapped past 100";
     EXPECT_GT(moved, 0.0);
-    // A second export keeps the bar moving until the last one ends.
+    // A second export keeps the bar moving until the last one ends, whose
+    // outcome the bar then shows.
     app->start_copy_animation();
-    app->stop_copy_animation();
+    app->stop_copy_animation(false);
     EXPECT_TRUE(app->copy_animation->isActive());
-    app->stop_copy_animation();
+    app->stop_copy_animation(true);
     EXPECT_FALSE(app->copy_animation->isActive());
+    EXPECT_DOUBLE_EQ(app->progress_value(), 100.0);
 }
 
 }  // namespace

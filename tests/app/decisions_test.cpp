@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -229,6 +230,35 @@ TEST_F(DecisionsTest, OpenLearningFolderReportsAMissingOpener) {
         << dialogs.calls[0].text.toStdString();
     EXPECT_TRUE(std::filesystem::is_directory(data_dir()));
 }
+
+#if !defined(_WIN32) && !defined(__APPLE__)
+TEST_F(DecisionsTest, OpenLearningFolderLeavesTheOpenerToAnotherThread) {
+    // The opener records that it runs, then waits for a gate file that the
+    // test creates only after the click returned: waiting for it on the GUI
+    // thread would never return.
+    TempDir bin;
+    const std::filesystem::path started = bin / "started";
+    const std::filesystem::path gate = bin / "gate";
+    write_bytes(bin / "xdg-open", "#!/bin/sh\necho \"$1\" > '" + started.string() +
+                                      "'\nwhile [ ! -e '" + gate.string() +
+                                      "' ]; do sleep 0.05; done\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.path().string() + ":/usr/bin:/bin").c_str(), 1);
+    app->learning_button->click();
+    ::setenv("PATH", saved_path.c_str(), 1);
+
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(app::running_workers(), 1) << "the opener is reaped by a worker";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(started); }, 20000));
+    write_bytes(gate, "");
+    EXPECT_TRUE(QTest::qWaitFor([] { return app::running_workers() == 0; }, 20000));
+    std::ifstream in(started);
+    std::string argument;
+    std::getline(in, argument);
+    EXPECT_EQ(argument, data_dir().string());
+}
+#endif
 
 }  // namespace
 }  // namespace cull::test

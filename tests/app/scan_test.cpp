@@ -121,31 +121,40 @@ TEST(FormatSeconds, Table) {
 }
 
 TEST_F(Scan, ProgressTexts) {
+    // One worker: "Reading 10/40" proves nine photos read, which carry
+    // 98 % x 9/40 of the bar; the time left follows the reading pace.
+    app->scan_workers = 1;
     app->scan_start_time = now_seconds() - 30;
     app->update_scan_progress("Reading 10/40: IMG_0010.CR2");
-    EXPECT_DOUBLE_EQ(app->progress_value(), 12.5);
-    EXPECT_EQ(app->status->text(), "Reading 10/40  |  Elapsed 0:30  |  Remaining ~3:30");
+    EXPECT_NEAR(app->progress_value(), 22.05, 0.005);
+    EXPECT_EQ(app->status->text(), "Reading 10/40  |  Elapsed 0:30  |  Remaining ~1:46");
     EXPECT_EQ(app->feedback_status->text(), "Reading: 10/40");
 
     app->update_scan_progress("Preparing thumbnails");
     EXPECT_EQ(app->status->text(), "Preparing thumbnails");
     EXPECT_EQ(app->feedback_status->text(), "Preparing thumbnails");
-    EXPECT_DOUBLE_EQ(app->progress_value(), 12.5);
+    EXPECT_NEAR(app->progress_value(), 22.05, 0.005);
+
+    // Nothing is known to be read yet: no pace, no estimate.
+    app->scan_workers = 4;
+    app->update_scan_progress("Reading 3/40: IMG_0003.CR2");
+    EXPECT_DOUBLE_EQ(app->progress_value(), 0.0);
+    EXPECT_EQ(app->status->text(), "Reading 3/40  |  Elapsed 0:30  |  Remaining ~--:--");
 
     app->scan_start_time = now_seconds() - 200;
     app->update_scan_progress("Scoring 40/40: IMG_0040.CR2");
-    EXPECT_DOUBLE_EQ(app->progress_value(), 100.0);
+    EXPECT_NEAR(app->progress_value(), 99.95, 0.005);
     EXPECT_EQ(app->status->text(), "Scoring 40/40  |  Elapsed 3:20  |  Remaining ~0:00");
     EXPECT_EQ(app->feedback_status->text(), "Scoring: 40/40");
 
     // The pattern may start anywhere; a zero total counts as no progress.
     app->scan_start_time.reset();
     app->update_scan_progress("note: Scoring\t3/4: x.jpg");
-    EXPECT_DOUBLE_EQ(app->progress_value(), 87.5);
+    EXPECT_DOUBLE_EQ(app->progress_value(), 99.0);
     EXPECT_EQ(app->status->text(), "Scoring 3/4  |  Elapsed 0:00  |  Remaining ~0:00");
     app->update_scan_progress("Reading 0/0: nothing");
     EXPECT_DOUBLE_EQ(app->progress_value(), 0.0);
-    EXPECT_EQ(app->status->text(), "Reading 0/0  |  Elapsed 0:00  |  Remaining ~0:00");
+    EXPECT_EQ(app->status->text(), "Reading 0/0  |  Elapsed 0:00  |  Remaining ~--:--");
 }
 
 TEST_F(Scan, FolderRequiredKeepsThePreviousResults) {
@@ -215,6 +224,11 @@ TEST_F(Scan, CompletedScanFillsTheWindow) {
 }
 
 TEST_F(Scan, EmptyAndUngroupedScans) {
+    // A scan that opens no group leaves the panel as at start-up, not "Scanning...".
+    auto expect_start_up_panel = [this](const char* what) {
+        EXPECT_EQ(app->group_header_label->text(), "Select a group to begin.") << what;
+        EXPECT_EQ(app->why_text->toPlainText(), "Why Selected will appear here.") << what;
+    };
     app->analyzer = emulated({});
     app->scan_folder();
     finish_workers();
@@ -225,6 +239,7 @@ TEST_F(Scan, EmptyAndUngroupedScans) {
               "Scan complete. Click a group, compare the grid, then Accept AI Pick or Use Selected.");
     EXPECT_DOUBLE_EQ(app->progress_value(), 100.0);
     EXPECT_FALSE(app->cancel_button->isEnabled());
+    expect_start_up_panel("empty scan");
 
     app->analyzer = emulated({photo("a.jpg", "", cat::REVIEW, 40), photo("b.jpg", "", cat::REJECTS, 20)});
     app->scan_folder();
@@ -232,6 +247,20 @@ TEST_F(Scan, EmptyAndUngroupedScans) {
     EXPECT_EQ(app->tree->topLevelItemCount(), 0);
     EXPECT_TRUE(app->group_summaries.empty());
     EXPECT_EQ(counter("Total"), "Total: 2");
+    expect_start_up_panel("no groups");
+
+    app->view_mode->setCurrentText("All Photos");
+    app->analyzer = emulated(shoot(6));
+    app->scan_folder();
+    finish_workers();
+    EXPECT_EQ(app->group_summaries.size(), 1u);
+    expect_start_up_panel("All Photos view");
+
+    // In the group view the first group opens and keeps its texts.
+    app->view_mode->setCurrentText("Groups");
+    app->scan_folder();
+    finish_workers();
+    EXPECT_TRUE(app->group_header_label->text().startsWith("G001")) << app->group_header_label->text().toStdString();
 }
 
 TEST_F(Scan, CancelWhileReadingEndsCancelledAndOldRowsLeadNowhere) {
@@ -272,7 +301,8 @@ TEST_F(Scan, CancelWhileReadingEndsCancelledAndOldRowsLeadNowhere) {
     EXPECT_EQ(texts->back(), "Reading 7/40: IMG_7.jpg");
     EXPECT_TRUE(app->results.empty());
     EXPECT_TRUE(app->group_summaries.empty());
-    EXPECT_EQ(app->group_header_label->text(), "Scanning...");
+    EXPECT_EQ(app->group_header_label->text(), "Select a group to begin.");
+    EXPECT_EQ(app->why_text->toPlainText(), "Why Selected will appear here.");
     // The previous scan's rows stay but do nothing.
     EXPECT_EQ(app->tree->topLevelItemCount(), 1);
     EXPECT_EQ(counter("Total"), "Total: 5");
@@ -311,8 +341,10 @@ TEST_F(Scan, FailingAnalysisReportsScanFailed) {
     EXPECT_EQ(errors[0].text, "Could not list /photos: permission denied");
     EXPECT_FALSE(app->cancel_button->isEnabled());
     EXPECT_EQ(app->feedback_status->text(), "Reading: 1/2");
-    EXPECT_DOUBLE_EQ(app->progress_value(), 25.0);
+    EXPECT_DOUBLE_EQ(app->progress_value(), 0.0) << "no photo was known to be read";
     EXPECT_TRUE(app->results.empty());
+    EXPECT_EQ(app->group_header_label->text(), "Select a group to begin.");
+    EXPECT_EQ(app->why_text->toPlainText(), "Why Selected will appear here.");
 
     // A new scan can start at once.
     app->analyzer = emulated(shoot(2));
