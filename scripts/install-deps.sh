@@ -11,6 +11,7 @@ PACKAGES=(
   libicu-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  clang-14 libclang-rt-14-dev  # the decoders' fuzz target (libFuzzer), scripts/fuzz.sh
 )
 
 SUDO=""

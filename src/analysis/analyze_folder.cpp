@@ -73,6 +73,10 @@ void keep_facts(FactsCache& cache, const fs::path& path, const CacheTicket& tick
     cache.store(ticket.key, ticket.identity, stamp, facts);
 }
 
+// What the cache keys facts on besides the file: the engine, and every
+// option that changes what measuring a file gives (a decode limit would).
+std::string measurement_stamp(const AnalyzeOptions&) { return engine_stamp(); }
+
 // Writes the cache's batch when the reading pass ends, however it ends.
 struct FlushAtEnd {
     FactsCache* cache;
@@ -147,8 +151,7 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
     };
     std::vector<PhotoFacts> facts(n);
     FactsCache* const cache = options.cache;
-    // Everything that changes what measuring a file gives belongs in here.
-    const std::string stamp = cache ? engine_stamp() : std::string();
+    const std::string stamp = cache ? measurement_stamp(options) : std::string();
     {
         const FlushAtEnd flush{cache};  // after the pool: its tasks may still store
         TaskPool pool(TaskPool::resolve_jobs(options.jobs));

@@ -1,20 +1,22 @@
 #pragma once
 // A label that runs a handler on a left mouse click: the thumbnail and the
-// caption of a contact-sheet card. GUI thread only.
+// caption of a contact-sheet card. Shows its image or text as ImageBoxLabel
+// does (a caption is shortened to its card's width). GUI thread only.
 //
 // The handler may rebuild the contact sheet and so detach this very label;
 // nothing of the label is touched after the handler returns.
 #include <functional>
 #include <utility>
 
-#include <QLabel>
 #include <QMouseEvent>
+
+#include "app/image_box_label.h"
 
 namespace cull::app {
 
-class ClickLabel : public QLabel {
+class ClickLabel : public ImageBoxLabel {
 public:
-    explicit ClickLabel(QWidget* parent = nullptr) : QLabel(parent) {}
+    explicit ClickLabel(QWidget* parent = nullptr) : ImageBoxLabel(parent) {}
 
     void on_click(std::function<void()> handler) { handler_ = std::move(handler); }
 
@@ -31,7 +33,7 @@ protected:
             click();
             return;
         }
-        QLabel::mousePressEvent(event);
+        ImageBoxLabel::mousePressEvent(event);
     }
 
 private:

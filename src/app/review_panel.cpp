@@ -9,10 +9,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/card_layout.h"
 #include "app/click_label.h"
 #include "app/review_text.h"
 #include "app/styles.h"
@@ -31,11 +34,6 @@ bool same_photo(const PhotoRef& a, const PhotoRef& b) {
 constexpr int OWN_GROUP_PREWARM_MS = 50;
 constexpr int NEIGHBOUR_PREWARM_MS = 150;
 
-// Space around a card in its grid cell and inside its frame.
-constexpr int CARD_CELL_SPACE = 6;
-constexpr int CARD_PADDING = 6;
-constexpr int CAPTION_SPACE = 5;
-constexpr int NO_PREVIEW_CHARS = 20;
 
 // The table row whose id is `row_id`; ids are kept as bytes in column 0.
 QTreeWidgetItem* find_group_row(QTreeWidget* tree, const std::string& row_id) {
@@ -100,6 +98,10 @@ void TamselApp::show_group(const GroupRef& group_in, bool preserve_selection) {
     for (std::size_t i = 0; i < group->items.size(); ++i)
         add_group_item(group->items[i], static_cast<int>(i / 3), static_cast<int>(i % 3));
     for (int column = 0; column < 3; ++column) group_grid->setColumnStretch(column, 1);
+    // The pane never gets narrower than the cards can shrink to, so the grid
+    // always fits the sheet's width (there is no horizontal scrolling).
+    group_canvas->setMinimumWidth(group_inner->minimumSizeHint().width() +
+                                  group_scroll->sizeHint().width() + 2 * group_canvas->frameWidth());
 
     update_group_counter();
     QTimer::singleShot(OWN_GROUP_PREWARM_MS, gui_context(),
@@ -159,17 +161,18 @@ void TamselApp::add_group_item(const PhotoRef& item, int row, int col) {
     if (!thumb.isNull()) {
         auto* image = new ClickLabel(card);
         image->setObjectName(QStringLiteral("thumbnail"));
+        image->set_box(THUMB_BOX, THUMB_SMALLEST);
         image->setPixmap(thumb);
         image->setAlignment(Qt::AlignCenter);
         image->setCursor(Qt::PointingHandCursor);
         image->on_click([this, item] { select_grid_photo(item); });
         layout->addWidget(image);
     } else {
-        auto* none = new QLabel(QStringLiteral("[No preview]"), card);
+        auto* none = new ImageBoxLabel(QStringLiteral("[No preview]"), card);
+        none->set_box(THUMB_BOX, THUMB_SMALLEST);
         none->setObjectName(QStringLiteral("thumbnail"));
         none->setAlignment(Qt::AlignCenter);
-        none->setMinimumWidth(none->fontMetrics().averageCharWidth() * NO_PREVIEW_CHARS);
-        layout->addWidget(none, 0, Qt::AlignHCenter);
+        layout->addWidget(none);
     }
 
     const auto [rank, total] = rank_in_current_group(*item);

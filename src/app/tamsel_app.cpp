@@ -27,6 +27,9 @@
 
 #include "analysis/task_pool.h"
 #include "analysis/vocabulary.h"
+#include "app/card_layout.h"
+#include "app/elided_label.h"
+#include "app/image_box_label.h"
 #include "app/styles.h"
 #include "app/window_geometry.h"
 
@@ -43,6 +46,13 @@ public:
         size.setHeight(style::TABLE_ROW_HEIGHT);
         return size;
     }
+};
+
+// A read-only text box asking for a given size (the why-text box).
+class SizedTextEdit : public QPlainTextEdit {
+public:
+    QSize hint;
+    QSize sizeHint() const override { return hint.isValid() ? hint : QPlainTextEdit::sizeHint(); }
 };
 
 // A horizontal split pane whose panes share any change of its width in the
@@ -251,28 +261,38 @@ void TamselApp::build_ui() {
     auto* right_layout = new QVBoxLayout(right);
     right_layout->setContentsMargins(0, 0, 0, 0);
     right_layout->setSpacing(0);
-    group_header_label = new QLabel;
+    // Shortened in the middle to the pane's width: a long file name must
+    // never widen the pane.
+    group_header_label = new ElidedLabel;
     group_header_label->setFont(style::font(13, true));
     right_layout->addWidget(group_header_label, 0, Qt::AlignLeft);
     right_layout->addSpacing(4);
 
     auto* preview_frame = new QHBoxLayout;
     preview_frame->setSpacing(0);
-    preview_canvas = new QLabel;
+    // The preview asks for its box whatever it shows, so nothing below it
+    // moves between an image and "Preview unavailable"; it scales down when
+    // its pane is narrower or shorter.
+    auto* preview_box = new ImageBoxLabel;
+    preview_box->set_box(PREVIEW_BOX, PREVIEW_SMALLEST);
+    preview_canvas = preview_box;
     preview_canvas->setFrameShape(QFrame::Box);
     preview_canvas->setAlignment(Qt::AlignCenter);
     preview_frame->addWidget(preview_canvas, 1);
     preview_frame->addSpacing(8);
-    why_text = new QPlainTextEdit;
+    {
+        // 36 characters by 10 lines asked for; it scrolls when given less.
+        auto* why = new SizedTextEdit;
+        why->setFont(style::font(9));
+        const QFontMetrics fm(why->font());
+        const int frame = 2 * why->frameWidth() + 8;
+        why->hint = QSize(fm.averageCharWidth() * 36 + frame, fm.lineSpacing() * 10 + frame);
+        why->setMinimumSize(fm.averageCharWidth() * 16 + frame, fm.lineSpacing() * 3 + frame);
+        why_text = why;
+    }
     why_text->setReadOnly(true);
     why_text->setWordWrapMode(QTextOption::WordWrap);
-    why_text->setFont(style::font(9));
-    {
-        const QFontMetrics fm(why_text->font());
-        const int frame = 2 * why_text->frameWidth() + 8;
-        why_text->setFixedWidth(fm.averageCharWidth() * 36 + frame);
-        why_text->setMinimumHeight(fm.lineSpacing() * 10 + frame);
-    }
+    why_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     preview_frame->addWidget(why_text);
     right_layout->addLayout(preview_frame);
 
@@ -286,7 +306,7 @@ void TamselApp::build_ui() {
     toolbar->addWidget(use_selected_button);
     toolbar->addSpacing(6);
     toolbar->addStretch(1);
-    group_counter_label = new QLabel(QStringLiteral("Group 0 of 0 | Reviewed 0 | Remaining 0"));
+    group_counter_label = new ElidedLabel(QStringLiteral("Group 0 of 0 | Reviewed 0 | Remaining 0"));
     group_counter_label->setFont(style::font(10, true));
     toolbar->addWidget(group_counter_label);
     right_layout->addLayout(toolbar);
@@ -304,7 +324,6 @@ void TamselApp::build_ui() {
     group_canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     group_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     group_canvas->setFocusPolicy(Qt::NoFocus);
-    group_canvas->setMinimumHeight(120);
     group_inner = new QWidget;
     group_grid = new QGridLayout(group_inner);
     group_grid->setContentsMargins(0, 0, 0, 0);
@@ -312,6 +331,9 @@ void TamselApp::build_ui() {
     group_grid->setAlignment(Qt::AlignTop);
     group_canvas->setWidget(group_inner);
     group_scroll = group_canvas->verticalScrollBar();
+    // One whole row of cards always shows: on a short screen the preview
+    // gives way instead.
+    group_canvas->setMinimumHeight(card_row_height(group_inner) + 2 * group_canvas->frameWidth());
     right_layout->addWidget(group_canvas, 1);
 
     body->addWidget(table_frame);

@@ -35,6 +35,7 @@
 #include "analysis/analyze_folder.h"
 #include "app/dialogs.h"
 #include "app/group_summary.h"
+#include "app/image_box_label.h"
 #include "app/post_box.h"
 #include "app/scan_progress.h"
 
@@ -212,7 +213,7 @@ public:
     QTreeWidget* tree = nullptr;
     QScrollBar* tree_scroll = nullptr;        // the table's own vertical scrollbar
     QLabel* group_header_label = nullptr;
-    QLabel* preview_canvas = nullptr;
+    ImageBoxLabel* preview_canvas = nullptr;  // scales its image to its pane
     QPlainTextEdit* why_text = nullptr;
     QLabel* group_counter_label = nullptr;
     QScrollArea* group_canvas = nullptr;

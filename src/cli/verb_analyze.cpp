@@ -215,12 +215,14 @@ int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostre
     ProgressDisplay display(err, terminal);
     std::vector<analysis::PhotoResult> results;
     const ScanCache cache(a->use_cache);
+    analysis::AnalyzeOptions options;
+    options.jobs = a->jobs;
+    options.cache = cache.get();
+    options.max_pixels = a->max_pixels;
     try {
         results = analysis::analyze_folder(
             a->folder, a->profile, [&](const std::string& text) { display.update(text); },
-            [] { return g_interrupted.load(); },
-            analysis::AnalyzeOptions{
-                .jobs = a->jobs, .max_pixels = a->max_pixels, .cache = cache.get()});
+            [] { return g_interrupted.load(); }, options);
     } catch (const std::exception& e) {
         display.finish();
         err << "brevant-cull analyze: analysis failed: " << terminal_safe(e.what()) << "\n";

@@ -114,13 +114,15 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
 
     std::vector<analysis::PhotoResult> results;
     const ScanCache cache(a->use_cache);
+    analysis::AnalyzeOptions options;
+    options.cache = cache.get();
+    options.max_pixels = a->max_pixels;
     {
         ProgressDisplay display(err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
         try {
             results = analysis::analyze_folder(
                 a->folder, a->profile, [&](const std::string& text) { display.update(text); }, {},
-                analysis::AnalyzeOptions{
-                    .jobs = 0, .max_pixels = a->max_pixels, .cache = cache.get()});
+                options);
         } catch (const std::exception& e) {
             display.finish();
             err << "brevant-cull export: analysis failed: " << terminal_safe(e.what()) << "\n";

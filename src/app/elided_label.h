@@ -1,0 +1,32 @@
+#pragma once
+// A text label that never widens its pane: each line of its text is shown
+// shortened in the middle ("2024-06-15_Hoch…_0001.jpg") to the width the
+// label is given, and the whole text is its tooltip while shortened. A label
+// holding a pixmap behaves as a plain QLabel. GUI thread only.
+//
+// text() stays the full text; shown_text() is what is painted.
+#include <QLabel>
+
+namespace cull::app {
+
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr) : QLabel(parent) {}
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr) : QLabel(text, parent) {}
+
+    // The text as painted at the current width.
+    QString shown_text() const;
+    bool is_elided() const { return shown_text() != text(); }
+
+    // As wide as the whole text would like, but content with a few characters.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    bool shows_text() const;
+};
+
+}  // namespace cull::app

@@ -1,0 +1,141 @@
+// The window's layout on laptop and desktop screens with short and long file
+// names: cards inside the contact sheet, a usable table, one whole row of
+// cards, a preview area of one size, and a divider that moves both ways.
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+
+#include "app/elided_label.h"
+#include "app/window_geometry.h"
+#include "review_fixture.h"
+
+namespace cull::test {
+namespace {
+
+// A file name of exactly `length` characters, as cameras and renaming tools
+// make them ("2024-06-15_Hochzeit_Mueller-Schmidt_Kirche_Zeremonie_0001.jpg").
+std::string name_of_length(std::size_t length, int member) {
+    const std::string words = "2024-06-15_Hochzeit_Mueller-Schmidt_Kirche_Zeremonie_Empfang_Tanz_";
+    std::string name = std::to_string(member) + "_";
+    while (name.size() + 4 < length) name += words[(name.size() - 2) % words.size()];
+    return name.substr(0, length - 4) + ".jpg";
+}
+
+// `rect` of `widget` in `ancestor`'s coordinates.
+QRect rect_in(const QWidget* widget, const QWidget* ancestor) {
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+class LayoutTest : public ReviewTest {
+protected:
+    void open_group_of(std::size_t name_length) {
+        std::vector<app::PhotoRef> shoot;
+        for (int m = 0; m < 5; ++m)
+            shoot.push_back(photo({name_of_length(name_length, m), 90.0 - m, "G001"}));
+        // The last frame has no file: its preview is "Preview unavailable".
+        shoot.push_back(photo({name_of_length(name_length, 9), 10.0, "G001", false}));
+        install(std::move(shoot));
+        app->populate_main_table();
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+    }
+    QSplitter* body() const { return root->findChild<QSplitter*>(); }
+
+    // Every card and its "Use This" button lie inside the sheet's visible width.
+    void expect_cards_fit(const std::string& where) {
+        const QWidget* viewport = app->group_canvas->viewport();
+        for (int i = 0; i < card_count(); ++i) {
+            const QRect card_rect = rect_in(card(i), viewport);
+            EXPECT_GE(card_rect.left(), 0) << where << " card " << i;
+            EXPECT_LE(card_rect.right(), viewport->width() - 1) << where << " card " << i;
+            const QRect button = rect_in(use_this(i), viewport);
+            EXPECT_GE(button.left(), 0) << where << " button " << i;
+            EXPECT_LE(button.right(), viewport->width() - 1) << where << " button " << i;
+            EXPECT_GT(button.width(), 0) << where << " button " << i;
+        }
+    }
+};
+
+TEST_F(LayoutTest, ScreensAndNameLengths) {
+    struct Screen {
+        int width, height;
+    };
+    for (const Screen screen : {Screen{1366, 768}, Screen{1920, 1080}}) {
+        for (const std::size_t length : {8u, 33u, 60u}) {
+            const std::string where = std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+                                      ", names of " + std::to_string(length);
+            ASSERT_EQ(name_of_length(length, 1).size(), length);
+            TearDown();
+            SetUp();
+            const app::WindowGeometry g = app::fit_to_screen(screen.width, screen.height);
+            root->resize(g.width, g.height);
+            root->show();
+            settle();
+            open_group_of(length);
+            ASSERT_EQ(card_count(), 6) << where;
+
+            expect_cards_fit(where);
+            EXPECT_GE(app->table_frame->width() * 5, root->width()) << where;
+            // The first row of cards shows whole.
+            const QRect first = rect_in(card(0), app->group_canvas->viewport());
+            EXPECT_GE(first.top(), 0) << where;
+            EXPECT_LE(first.bottom(), app->group_canvas->viewport()->height() - 1) << where;
+            // The header is shortened to its pane, never widening it.
+            const QWidget* pane = body()->widget(1);
+            EXPECT_LE(rect_in(app->group_header_label, pane).right(), pane->width() - 1) << where;
+            auto* header = dynamic_cast<app::ElidedLabel*>(app->group_header_label);
+            ASSERT_NE(header, nullptr);
+            EXPECT_TRUE(header->text().contains(QString::fromStdString(name_of_length(length, 0))));
+
+            // An image and "Preview unavailable" take the same room.
+            ASSERT_FALSE(app->preview_canvas->pixmap().isNull()) << where;
+            const QSize with_image = app->preview_canvas->size();
+            const int toolbar_y = app->accept_button->mapTo(root.get(), QPoint(0, 0)).y();
+            app->select_grid_photo(app->current_group->items.back());
+            settle();
+            ASSERT_EQ(app->preview_canvas->text(), "Preview unavailable") << where;
+            EXPECT_EQ(app->preview_canvas->size(), with_image) << where;
+            EXPECT_EQ(app->accept_button->mapTo(root.get(), QPoint(0, 0)).y(), toolbar_y) << where;
+
+            // The divider goes far both ways; the cards still fit.
+            const int total = body()->sizes()[0] + body()->sizes()[1];
+            body()->setSizes({total - 480, 480});
+            settle();
+            EXPECT_LE(body()->sizes()[1], 520) << where;
+            expect_cards_fit(where + ", divider right");
+            body()->setSizes({160, total - 160});
+            settle();
+            EXPECT_LE(body()->sizes()[0], 200) << where;
+            expect_cards_fit(where + ", divider left");
+        }
+    }
+}
+
+TEST_F(LayoutTest, LongCaptionsAreShortenedInTheMiddleWithTheWholeTextKept) {
+    root->resize(1306, 760);
+    root->show();
+    open_group_of(60);
+    app::ClickLabel* label = caption(0);
+    ASSERT_NE(label, nullptr);
+    const QString full = label->text();
+    EXPECT_TRUE(full.contains(QString::fromStdString(name_of_length(60, 0))));
+    body()->setSizes({900, 400});
+    settle();
+    const QString shown = label->shown_text();
+    EXPECT_NE(shown, full);
+    const QString first_line = shown.section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(first_line.contains(QChar(0x2026))) << first_line.toStdString();
+    // Both ends of the name stay readable.
+    EXPECT_TRUE(first_line.endsWith(QStringLiteral(".jpg"))) << first_line.toStdString();
+    EXPECT_EQ(shown.count(QLatin1Char('\n')), full.count(QLatin1Char('\n')));
+}
+
+}  // namespace
+}  // namespace cull::test
