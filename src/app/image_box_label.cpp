@@ -1,5 +1,6 @@
 #include "app/image_box_label.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
@@ -48,6 +49,20 @@ void ImageBoxLabel::paintEvent(QPaintEvent* event) {
     drawFrame(&painter);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(image_rect(), image, QRectF(image.rect()));
+}
+
+void ImageBoxLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QRectF shown = image_rect();
+    if (!double_click_ || event->button() != Qt::LeftButton || !shown.contains(event->position())) {
+        ElidedLabel::mouseDoubleClickEvent(event);
+        return;
+    }
+    const QSizeF own = pixmap().deviceIndependentSize();
+    const QPointF inside = event->position() - shown.topLeft();
+    event->accept();
+    // A copy: the handler may replace what this label shows.
+    auto handler = double_click_;
+    handler(QPointF(inside.x() * own.width() / shown.width(), inside.y() * own.height() / shown.height()));
 }
 
 }  // namespace cull::app

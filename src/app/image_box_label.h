@@ -9,6 +9,7 @@
 // device-independent size. GUI thread only.
 #include <QRectF>
 #include <QSize>
+#include <functional>
 
 #include "app/elided_label.h"
 
@@ -30,13 +31,19 @@ public:
     // without a pixmap.
     QRectF image_rect() const;
 
+    // Called with the point in the shown image's own (device-independent)
+    // coordinates when the image is double-clicked.
+    void on_image_double_click(std::function<void(QPointF)> handler) { double_click_ = std::move(handler); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     QSize frame_extra() const;
     QSize box_;
     QSize smallest_;
+    std::function<void(QPointF)> double_click_;
 };
 
 }  // namespace cull::app

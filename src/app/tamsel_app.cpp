@@ -375,6 +375,7 @@ void TamselApp::build_ui() {
     QObject::connect(use_selected_button, &QPushButton::clicked, ctx, [this] { use_this_instead(); });
 
     setup_group_table();
+    setup_loupe();
 }
 
 void TamselApp::choose_folder() {

@@ -19,6 +19,7 @@
 //   copy_command.cpp   copy command
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <atomic>
 #include <filesystem>
@@ -36,6 +37,7 @@
 #include "app/dialogs.h"
 #include "app/group_summary.h"
 #include "app/image_box_label.h"
+#include "app/loupe.h"
 #include "app/post_box.h"
 #include "app/scan_progress.h"
 
@@ -80,6 +82,9 @@ std::pair<std::string, std::string> split_row_id(const std::string& id);
 
 // analyze_folder, as the window runs it.
 AnalyzeFn default_analyzer();
+
+// The loupe's full-size decode on a thread of its own.
+Loupe::Loader default_loupe_loader();
 
 class TamselApp {
 public:
@@ -167,6 +172,16 @@ public:
     void stop_copy_animation(bool copied);
     QTimer* copy_animation = nullptr;  // created on the first copy
     int copies_running = 0;
+
+    // ---- Focus check (loupe_command.cpp) -----------------------------------
+    // Binds Z and the preview's double-click to open_loupe.
+    void setup_loupe();
+    // Opens the loupe on current_photo, centred on the photo pixel under
+    // `preview_point` (in the preview box's coordinates), or on the photo's
+    // centre. Nothing without a photo on show or while a loupe is open.
+    void open_loupe(std::optional<QPointF> preview_point);
+    QPointer<Loupe> loupe;     // the open loupe, if any
+    Loupe::Loader loupe_loader;  // full-size decode off the GUI thread; tests replace it
 
     // ---- Helpers over controls ----------------------------------------------
     double progress_value() const;       // 0..100, with a fraction

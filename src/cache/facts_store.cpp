@@ -16,8 +16,6 @@ namespace {
 
 // Raised when the table's shape changes; an older table is dropped.
 constexpr std::int64_t SCHEMA_VERSION = 1;
-// Another process's write is waited for this long before giving up.
-constexpr int BUSY_TIMEOUT_MS = 5000;
 // Facts are written in transactions of this many photos.
 constexpr std::size_t BATCH_SIZE = 64;
 
@@ -82,7 +80,8 @@ struct FactsStore::Row {
     analysis::PhotoFacts facts;
 };
 
-FactsStore::FactsStore(fs::path file) : file_(std::move(file)) {
+FactsStore::FactsStore(fs::path file, int busy_timeout_ms)
+    : file_(std::move(file)), busy_timeout_ms_(busy_timeout_ms) {
     std::lock_guard lock(mutex_);
     try {
         open_locked();
@@ -127,7 +126,7 @@ void FactsStore::open_locked() {
     if (ec)
         throw std::runtime_error("cannot create the folder " + file_.parent_path().string() +
                                  ": " + ec.message());
-    auto db = std::make_unique<Database>(file_, true, BUSY_TIMEOUT_MS);
+    auto db = std::make_unique<Database>(file_, true, busy_timeout_ms_);
     db->exec("PRAGMA journal_mode=WAL");
     db->exec("PRAGMA synchronous=NORMAL");
     if (db->query_int("PRAGMA user_version") != SCHEMA_VERSION) {

@@ -31,8 +31,9 @@ class Statement;
 
 class FactsStore final : public analysis::FactsCache {
 public:
-    // Opens or creates `file`, and its folder.
-    explicit FactsStore(std::filesystem::path file);
+    // Opens or creates `file`, and its folder. Another process's write lock
+    // is waited for up to `busy_timeout_ms` before the store gives up.
+    explicit FactsStore(std::filesystem::path file, int busy_timeout_ms = 5000);
     ~FactsStore() override;
     FactsStore(const FactsStore&) = delete;
     FactsStore& operator=(const FactsStore&) = delete;
@@ -82,6 +83,7 @@ private:
     void compact_locked();
 
     std::filesystem::path file_;
+    int busy_timeout_ms_;
     mutable std::mutex mutex_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<Statement> select_;

@@ -2,6 +2,7 @@
 // without it under every profile, what makes an entry stale, and the faults
 // it must survive without changing a result.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -213,8 +214,44 @@ TEST(FactsStore, PruneDropsGoneAndChangedFilesAndClearEmpties) {
     EXPECT_EQ(store.prune(std::nullopt), 2);
     EXPECT_EQ(store.info().entries, 3);
     EXPECT_EQ(store.prune(30), 0) << "nothing is a month old";
-    EXPECT_EQ(store.clear(), 3);
+    {
+        // One entry measured ten days ago.
+        sqlite3* db_handle = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &db_handle), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_handle,
+                               "UPDATE facts SET stored_at = stored_at - 10 * 86400 "
+                               "WHERE path = (SELECT min(path) FROM facts)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db_handle);
+    }
+    EXPECT_EQ(store.prune(7), 1);
+    EXPECT_EQ(store.clear(), 2);
     EXPECT_EQ(store.info().entries, 0);
+}
+
+TEST(FactsStore, DatabaseLockedByAnotherProcessScansWithoutIt) {
+    test::TempDir dir;
+    write_shoot(dir / "shoot");
+    const std::string expected = scan(dir / "shoot", "Auto Detect", nullptr);
+    const fs::path db = dir / "measurements.sqlite";
+    { FactsStore make(db); }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        FactsStore store(db, 50);
+        EXPECT_EQ(scan(dir / "shoot", "Auto Detect", &store), expected);
+        EXPECT_NE(store.warning().find("scanning without it"), std::string::npos)
+            << store.warning();
+        EXPECT_FALSE(store.available());
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_FALSE(fs::exists(dir / "measurements.sqlite.damaged")) << "a lock is no damage";
+    FactsStore again(db);
+    EXPECT_EQ(scan(dir / "shoot", "Auto Detect", &again), expected);
+    EXPECT_EQ(again.warning(), "");
 }
 
 }  // namespace

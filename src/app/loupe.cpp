@@ -1,0 +1,182 @@
+#include "app/loupe.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+#include "app/post_box.h"
+#include "input/decode.h"
+
+namespace cull::app {
+namespace {
+
+// Any size the decoder's own pixel limit allows: the loupe wants every pixel.
+constexpr int FULL_SIZE_CAP = 1 << 24;
+// An arrow key moves the view by this part of its size.
+constexpr int ARROW_STEPS_PER_VIEW = 8;
+
+bool is_loupe_key(int key) {
+    switch (key) {
+        case Qt::Key_Z:
+        case Qt::Key_Escape:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+QImage Loupe::decode_full(const std::string& path) {
+    try {
+        const auto frame = input::safe_read_image(path, FULL_SIZE_CAP);
+        if (!frame || frame->empty()) return {};
+        QImage image(frame->width, frame->height, QImage::Format_RGB888);
+        if (image.isNull()) return {};
+        const std::size_t row = static_cast<std::size_t>(frame->width) * 3;
+        for (int y = 0; y < frame->height; ++y)
+            std::memcpy(image.scanLine(y), frame->pixels.data() + row * static_cast<std::size_t>(y), row);
+        return image;
+    } catch (const std::exception&) {
+        return {};  // e.g. no memory for a huge photo: shown as unavailable
+    }
+}
+
+Loupe::Loupe(QWidget* host) : QWidget(host), box_(std::make_shared<PostBox>(this)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::OpenHandCursor);
+    setGeometry(host->rect());
+    host->installEventFilter(this);  // follow the host's size
+}
+
+Loupe::~Loupe() { box_->close(); }
+
+Loupe* Loupe::open(QWidget* host, const std::string& path, Focus focus, const Loader& loader) {
+    auto* loupe = new Loupe(host);
+    loupe->focus_ = std::move(focus);
+    loupe->show();
+    loupe->raise();
+    loupe->setFocus(Qt::OtherFocusReason);
+    std::weak_ptr<PostBox> weak = loupe->box_;
+    loader(path, [weak, loupe](QImage image) {
+        if (auto box = weak.lock()) box->post([loupe, image = std::move(image)]() mutable { loupe->arrived(std::move(image)); });
+    });
+    return loupe;
+}
+
+void Loupe::arrived(QImage image) {
+    loading_ = false;
+    image_ = std::move(image);
+    if (!image_.isNull()) {
+        centre_ = focus_ ? focus_(image_.size()) : QPointF(image_.width() / 2.0, image_.height() / 2.0);
+        pan(QPointF(0, 0));  // clamps into the photo
+    }
+    update();
+}
+
+void Loupe::pan(QPointF delta) {
+    if (image_.isNull()) return;
+    centre_ += delta;
+    centre_.setX(std::clamp(centre_.x(), 0.0, static_cast<double>(image_.width())));
+    centre_.setY(std::clamp(centre_.y(), 0.0, static_cast<double>(image_.height())));
+    update();
+}
+
+void Loupe::close_loupe() {
+    if (parentWidget()) parentWidget()->removeEventFilter(this);
+    close();
+}
+
+void Loupe::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(32, 32, 32));
+    if (image_.isNull()) {
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter,
+                         loading_ ? QStringLiteral("Loading\u2026") : QStringLiteral("Preview unavailable"));
+        return;
+    }
+    // One photo pixel per device pixel: the image is drawn at its size
+    // divided by the screen's ratio, in logical coordinates.
+    const double ratio = devicePixelRatioF();
+    QImage shown = image_;
+    shown.setDevicePixelRatio(ratio);
+    const QPointF middle(width() / 2.0, height() / 2.0);
+    // Whole device pixels, so no sample falls between two.
+    const QPointF top_left(std::round((middle.x() - centre_.x() / ratio) * ratio) / ratio,
+                           std::round((middle.y() - centre_.y() / ratio) * ratio) / ratio);
+    painter.drawImage(top_left, shown);
+}
+
+bool Loupe::event(QEvent* event) {
+    // Its keys go to the loupe, not to the window's shortcuts.
+    if (event->type() == QEvent::ShortcutOverride &&
+        is_loupe_key(static_cast<QKeyEvent*>(event)->key())) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void Loupe::keyPressEvent(QKeyEvent* event) {
+    const double ratio = devicePixelRatioF();
+    const QPointF step(width() * ratio / ARROW_STEPS_PER_VIEW, height() * ratio / ARROW_STEPS_PER_VIEW);
+    switch (event->key()) {
+        case Qt::Key_Z:
+        case Qt::Key_Escape:
+            close_loupe();
+            return;
+        case Qt::Key_Left:
+            pan(QPointF(-step.x(), 0));
+            return;
+        case Qt::Key_Right:
+            pan(QPointF(step.x(), 0));
+            return;
+        case Qt::Key_Up:
+            pan(QPointF(0, -step.y()));
+            return;
+        case Qt::Key_Down:
+            pan(QPointF(0, step.y()));
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void Loupe::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    dragging_ = true;
+    last_mouse_ = event->position();
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void Loupe::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_) return;
+    const QPointF moved = event->position() - last_mouse_;
+    last_mouse_ = event->position();
+    // The photo follows the hand.
+    pan(-moved * devicePixelRatioF());
+}
+
+void Loupe::mouseReleaseEvent(QMouseEvent*) {
+    dragging_ = false;
+    setCursor(Qt::OpenHandCursor);
+}
+
+void Loupe::mouseDoubleClickEvent(QMouseEvent*) { close_loupe(); }
+
+bool Loupe::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace cull::app
