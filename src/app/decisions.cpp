@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/preferences.h"
 #include "app/review_text.h"
 #include "app/tamsel_app.h"
 #include "history/data_dir.h"
@@ -37,6 +38,15 @@ bool record_decision(Dialogs& dialogs, const history::LearningEvent& event) {
 QString total_text() {
     const history::StatsResult result = history::learning_stats();
     return result.stats ? QString::number(result.stats->total) : QStringLiteral("unavailable");
+}
+
+// The confirmation box, unless the user asked not to see it again; the
+// feedback and status lines confirm the decision either way.
+void show_learning_recorded(Dialogs& dialogs, const QString& text) {
+    if (preferences::hide_learning_box()) return;
+    if (dialogs.info_with_opt_out(QStringLiteral("Learning Recorded"), text,
+                                  QStringLiteral("Don't show this again")))
+        preferences::set_hide_learning_box(true);
 }
 
 }  // namespace
@@ -77,11 +87,12 @@ void TamselApp::accept_ai_pick() {
     feedback_status->setText(TICK + QStringLiteral(" Recorded: accepted ") + name);
     status->setText(QStringLiteral("Learning recorded: accepted AI pick ") + name);
     mark_current_group_reviewed();
-    dialogs.info(QStringLiteral("Learning Recorded"),
+    show_learning_recorded(dialogs,
                  QStringLiteral("Accepted AI Pick recorded.\n\nProfile: ") + profile->currentText() +
                      QStringLiteral("\nGroup: ") + qs(group_or_none(pick->group_id)) +
                      QStringLiteral("\nAI Pick: ") + name +
                      QStringLiteral("\n\nTotal decisions: ") + total_text());
+    after_decision();
 }
 
 void TamselApp::use_this_instead(const PhotoRef& chosen_in) {
@@ -103,11 +114,12 @@ void TamselApp::use_this_instead(const PhotoRef& chosen_in) {
     status->setText(QStringLiteral("Learning recorded: preferred ") + chosen_name +
                     QStringLiteral(" over ") + ai_name);
     mark_current_group_reviewed();
-    dialogs.info(QStringLiteral("Learning Recorded"),
+    show_learning_recorded(dialogs,
                  QStringLiteral("Preference recorded.\n\nProfile: ") + profile->currentText() +
                      QStringLiteral("\nGroup: ") + qs(group_or_none(chosen->group_id)) +
                      QStringLiteral("\nAI Pick: ") + ai_name + QStringLiteral("\nYour Pick: ") +
                      chosen_name + QStringLiteral("\n\nTotal decisions: ") + total_text());
+    after_decision();
 }
 
 void TamselApp::open_learning_location() {

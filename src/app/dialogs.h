@@ -18,6 +18,14 @@ public:
     virtual void error(const QString& title, const QString& text) = 0;
     // A modal information box.
     virtual void info(const QString& title, const QString& text) = 0;
+    // A modal information box with a check box labelled `opt_out`; Enter
+    // dismisses it. Returns whether the check box was ticked. Without an
+    // implementation of its own, a plain information box (never ticked).
+    virtual bool info_with_opt_out(const QString& title, const QString& text, const QString& opt_out) {
+        (void)opt_out;
+        info(title, text);
+        return false;
+    }
     // A modal yes/no question; true only for an explicit yes.
     virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
     // The platform's folder chooser; nothing when the user cancelled.
@@ -30,6 +38,7 @@ public:
     explicit QtDialogs(QWidget* parent) : parent_(parent) {}
     void error(const QString& title, const QString& text) override;
     void info(const QString& title, const QString& text) override;
+    bool info_with_opt_out(const QString& title, const QString& text, const QString& opt_out) override;
     bool ask_yes_no(const QString& title, const QString& text) override;
     std::optional<QString> choose_folder(const QString& title) override;
 

@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -11,6 +12,15 @@ void QtDialogs::error(const QString& title, const QString& text) {
 
 void QtDialogs::info(const QString& title, const QString& text) {
     QMessageBox::information(parent_, title, text);
+}
+
+bool QtDialogs::info_with_opt_out(const QString& title, const QString& text, const QString& opt_out) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent_);
+    box.setDefaultButton(QMessageBox::Ok);  // Enter dismisses it
+    auto* check = new QCheckBox(opt_out, &box);
+    box.setCheckBox(check);
+    box.exec();
+    return check->isChecked();
 }
 
 bool QtDialogs::ask_yes_no(const QString& title, const QString& text) {

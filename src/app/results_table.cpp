@@ -3,85 +3,26 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
+#include <QTreeView>
 #include <algorithm>
 #include <map>
 
 #include "analysis/vocabulary.h"
+#include "app/results_model.h"
 #include "app/tamsel_app.h"
 
 namespace cull::app {
 
 namespace {
 
-// Row ids live in this role of column 0 as raw bytes, so a file path that is
-// not valid UTF-8 still leads back to its record.
-constexpr int ROW_ID_ROLE = Qt::UserRole;
-constexpr std::string_view GROUP_PREFIX = "group::";
-constexpr std::string_view PHOTO_PREFIX = "photo::";
-
-struct Column {
-    const char* id;
-    const char* heading;
-    int width;
-    Qt::Alignment alignment;
-};
-
-constexpr Column GROUP_COLUMNS[] = {
-    {"group", "Group", 58, Qt::AlignCenter},
-    {"type", "Type", 105, Qt::AlignLeft | Qt::AlignVCenter},
-    {"count", "#", 44, Qt::AlignCenter},
-    {"best", "AI Pick", 145, Qt::AlignLeft | Qt::AlignVCenter},
-    {"confidence", "Conf.", 70, Qt::AlignCenter},
-};
-
-constexpr Column PHOTO_COLUMNS[] = {
-    {"category", "Category", 135, Qt::AlignLeft | Qt::AlignVCenter},
-    {"confidence", "Confidence", 82, Qt::AlignCenter},
-    {"group", "Group", 58, Qt::AlignCenter},
-    {"file", "File", 175, Qt::AlignLeft | Qt::AlignVCenter},
-    {"recommendation", "Recommendation", 130, Qt::AlignLeft | Qt::AlignVCenter},
-    {"why", "Why Selected", 330, Qt::AlignLeft | Qt::AlignVCenter},
-    {"technical", "Technical Details", 210, Qt::AlignLeft | Qt::AlignVCenter},
-};
-
 template <std::size_t N>
-void apply_columns(QTreeWidget* tree, const Column (&columns)[N], std::vector<std::string>& shown) {
-    tree->setColumnCount(static_cast<int>(N));
-    QStringList headings;
-    for (const Column& c : columns) headings << QString::fromUtf8(c.heading);
-    tree->setHeaderLabels(headings);
+void apply_columns(QTreeView* tree, const TableColumn (&columns)[N], std::vector<std::string>& shown) {
     shown.clear();
     for (std::size_t i = 0; i < N; ++i) {
         tree->setColumnWidth(static_cast<int>(i), columns[i].width);
         shown.emplace_back(columns[i].id);
     }
-}
-
-template <std::size_t N>
-QTreeWidgetItem* make_row(const Column (&columns)[N], const QStringList& cells, const std::string& id) {
-    auto* item = new QTreeWidgetItem(cells);
-    for (std::size_t i = 0; i < N; ++i) item->setTextAlignment(static_cast<int>(i), columns[i].alignment);
-    item->setData(0, ROW_ID_ROLE, QByteArray::fromStdString(id));
-    return item;
-}
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString technical_text(const analysis::PhotoResult& r) {
-    return QStringLiteral("Score %1 | Sharp %2 | Exp %3 | Noise %4")
-        .arg(qs(r.overall_score.text()), qs(r.sharpness.text()), qs(r.exposure_score.text()),
-             qs(r.noise_score.text()));
-}
-
-bool group_passes(const GroupSummary& g, const std::string& filter) {
-    if (filter == "All") return true;
-    if (filter == analysis::category::STACK_GROUPS) return g.type == analysis::group_type::STACK;
-    if (filter == analysis::category::BURST_GROUPS) return g.type == analysis::group_type::BURST;
-    return std::any_of(g.items.begin(), g.items.end(),
-                       [&](const PhotoRef& p) { return p->category == filter; });
 }
 
 }  // namespace
@@ -140,39 +81,24 @@ void TamselApp::setup_group_table() { apply_columns(tree, GROUP_COLUMNS, shown_c
 void TamselApp::setup_photo_table() { apply_columns(tree, PHOTO_COLUMNS, shown_columns); }
 
 void TamselApp::populate_main_table() {
-    tree->clear();
+    // The rows come from the model, narrowed by the filter proxy. The model
+    // is refilled only when the view or the scan changed; a filter change
+    // only filters again. The selection goes as the deleted rows would take it.
+    tree->selectionModel()->clear();
     const std::string filter = filter_var->currentText().toStdString();
 
-    QList<QTreeWidgetItem*> rows;
     if (view_mode->currentText() == QLatin1String("Groups")) {
+        if (results_model->layout() != ResultsModel::Layout::Groups ||
+            results_model->groups() != group_summaries)
+            results_model->show_groups(group_summaries);
         setup_group_table();
-        for (const GroupRef& g : group_summaries) {
-            if (!group_passes(*g, filter)) continue;
-            rows << make_row(GROUP_COLUMNS,
-                             {qs(g->group), qs(g->type), QString::number(g->count), qs(g->best),
-                              qs(g->confidence)},
-                             std::string(GROUP_PREFIX) + g->group);
-        }
     } else {
+        if (results_model->layout() != ResultsModel::Layout::Photos ||
+            !results_model->holds_photos_of(results))
+            results_model->show_photos(results);
         setup_photo_table();
-        std::vector<PhotoRef> shown;
-        for (const PhotoRef& r : results)
-            if (filter == "All" || r->category == filter) shown.push_back(r);
-        std::stable_sort(shown.begin(), shown.end(), [](const PhotoRef& a, const PhotoRef& b) {
-            const int ra = analysis::category_rank(a->category);
-            const int rb = analysis::category_rank(b->category);
-            if (ra != rb) return ra < rb;
-            if (a->group_id != b->group_id) return a->group_id < b->group_id;
-            return a->file_name < b->file_name;  // byte order: upper case before lower case
-        });
-        for (const PhotoRef& r : shown) {
-            rows << make_row(PHOTO_COLUMNS,
-                             {qs(r->category), qs(r->confidence), qs(r->group_id), qs(r->file_name),
-                              qs(r->recommendation), qs(r->why_selected), technical_text(*r)},
-                             std::string(PHOTO_PREFIX) + r->file_path);
-        }
     }
-    tree->addTopLevelItems(rows);
+    results_filter->set_filter(filter);
 
     std::map<std::string, int> counts;
     for (const PhotoRef& r : results) ++counts[r->category];
@@ -191,25 +117,34 @@ void TamselApp::populate_main_table() {
 }
 
 void TamselApp::on_main_select() {
-    const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+    const QModelIndexList selected = tree->selectionModel()->selectedRows(0);
     if (selected.isEmpty()) return;
-    // selectedItems() follows selection order; the first row in table order counts.
-    QTreeWidgetItem* first = *std::min_element(
-        selected.begin(), selected.end(), [this](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-            return tree->indexOfTopLevelItem(a) < tree->indexOfTopLevelItem(b);
-        });
-    const auto [kind, key] = split_row_id(first->data(0, ROW_ID_ROLE).toByteArray().toStdString());
+    // The first selected row in table order counts.
+    const QModelIndex first = *std::min_element(
+        selected.begin(), selected.end(),
+        [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    const int row = results_filter->mapToSource(first).row();
+    const std::size_t position = results_model->position_at(row);
 
-    if (kind == GROUP_PREFIX) {
-        for (std::size_t i = 0; i < group_summaries.size(); ++i) {
-            if (group_summaries[i]->group != key) continue;
-            current_group_index = static_cast<int>(i);
-            show_group(group_summaries[i]);
+    if (const GroupRef group = results_model->group_at(row)) {
+        // The row knows its summary's position; a row left from an earlier
+        // scan is found by its id, as the id is all it shares with the new one.
+        std::size_t found = position;
+        if (found >= group_summaries.size() || group_summaries[found] != group) {
+            found = std::find_if(group_summaries.begin(), group_summaries.end(),
+                                 [&](const GroupRef& g) { return g->group == group->group; }) -
+                    group_summaries.begin();
+        }
+        if (found >= group_summaries.size()) return;
+        current_group_index = static_cast<int>(found);
+        show_group(group_summaries[found]);
+    } else if (const PhotoRef photo = results_model->photo_at(row)) {
+        if (position < results.size() && results[position] == photo) {
+            show_photo(photo, true);
             return;
         }
-    } else if (kind == PHOTO_PREFIX) {
         for (const PhotoRef& r : results) {
-            if (r->file_path != key) continue;
+            if (r->file_path != photo->file_path) continue;
             show_photo(r, true);
             return;
         }

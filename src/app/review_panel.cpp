@@ -12,11 +12,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/card_layout.h"
 #include "app/click_label.h"
+#include "app/results_model.h"
 #include "app/review_text.h"
 #include "app/styles.h"
 #include "app/tamsel_app.h"
@@ -35,16 +35,6 @@ constexpr int OWN_GROUP_PREWARM_MS = 50;
 constexpr int NEIGHBOUR_PREWARM_MS = 150;
 
 
-// The table row whose id is `row_id`; ids are kept as bytes in column 0.
-QTreeWidgetItem* find_group_row(QTreeWidget* tree, const std::string& row_id) {
-    const QByteArray wanted = QByteArray::fromStdString(row_id);
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = tree->topLevelItem(i);
-        if (item->data(0, Qt::UserRole).toByteArray() == wanted) return item;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void TamselApp::select_group_by_index(int index) {
@@ -54,12 +44,11 @@ void TamselApp::select_group_by_index(int index) {
     current_group_index = index;
     const GroupRef group = group_summaries[static_cast<std::size_t>(index)];
 
-    if (QTreeWidgetItem* row = find_group_row(tree, "group::" + group->group)) {
-        // Selecting reports to on_main_select, which opens the same group.
-        tree->clearSelection();
-        tree->setCurrentItem(row);
-        row->setSelected(true);
-        tree->scrollToItem(row);
+    // Only a group row is selected (the photo view has none). Selecting
+    // reports to on_main_select, which opens the same group.
+    if (results_model->layout() == ResultsModel::Layout::Groups) {
+        const int row = table_row_of_group(group->group);
+        if (row >= 0) select_table_row(row);
     }
     show_group(group);
 
@@ -223,7 +212,8 @@ void TamselApp::update_group_counter() {
 }
 
 void TamselApp::mark_current_group_reviewed() {
-    if (current_group) reviewed_groups.insert(current_group->group);
+    if (current_group && reviewed_groups.insert(current_group->group).second)
+        results_model->reviewed_changed(current_group->group);
     update_group_counter();
 }
 

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/results_model.h"
 #include "app/tamsel_app.h"
 #include "cache/facts_store.h"
 
@@ -96,6 +97,7 @@ void TamselApp::scan_folder() {
     current_photo = nullptr;
     ai_pick_for_group = nullptr;
     reviewed_groups.clear();
+    results_model->reviewed_changed({});  // the old rows lose their marks now
     current_group_index = -1;
     set_progress(0);
     status->setText(QStringLiteral("Scanning folder... RAW files can take longer than JPGs."));

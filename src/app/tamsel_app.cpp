@@ -19,7 +19,9 @@
 #include <QSplitter>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
-#include <QTreeWidget>
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QTreeView>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -27,6 +29,8 @@
 
 #include "analysis/task_pool.h"
 #include "analysis/vocabulary.h"
+#include "app/preferences.h"
+#include "app/results_model.h"
 #include "app/card_layout.h"
 #include "app/elided_label.h"
 #include "app/image_box_label.h"
@@ -243,7 +247,11 @@ void TamselApp::build_ui() {
     table_frame = new QFrame;
     auto* table_layout = new QVBoxLayout(table_frame);
     table_layout->setContentsMargins(0, 0, 0, 0);
-    tree = new QTreeWidget;
+    tree = new QTreeView;
+    results_model = new ResultsModel(&reviewed_groups, tree);
+    results_filter = new ResultsFilter(tree);
+    results_filter->setSourceModel(results_model);
+    tree->setModel(results_filter);
     tree->setRootIsDecorated(false);
     tree->setItemsExpandable(false);
     tree->setUniformRowHeights(true);
@@ -255,7 +263,8 @@ void TamselApp::build_ui() {
     tree->header()->setStretchLastSection(false);
     tree_scroll = tree->verticalScrollBar();
     table_layout->addWidget(tree);
-    QObject::connect(tree, &QTreeWidget::itemSelectionChanged, gui_context(), [this] { on_main_select(); });
+    QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, gui_context(),
+                     [this] { on_main_select(); });
 
     auto* right = new QWidget;
     auto* right_layout = new QVBoxLayout(right);
@@ -304,6 +313,10 @@ void TamselApp::build_ui() {
     toolbar->addSpacing(6);
     use_selected_button = new QPushButton(QStringLiteral("Use Selected"));
     toolbar->addWidget(use_selected_button);
+    toolbar->addSpacing(6);
+    next_group_check = new QCheckBox(QStringLiteral("Next group after a decision"));
+    next_group_check->setChecked(preferences::next_group_after_decision());
+    toolbar->addWidget(next_group_check);
     toolbar->addSpacing(6);
     toolbar->addStretch(1);
     group_counter_label = new ElidedLabel(QStringLiteral("Group 0 of 0 | Reviewed 0 | Remaining 0"));
@@ -373,8 +386,11 @@ void TamselApp::build_ui() {
     QObject::connect(about_button, &QPushButton::clicked, ctx, [this] { show_about(); });
     QObject::connect(accept_button, &QPushButton::clicked, ctx, [this] { accept_ai_pick(); });
     QObject::connect(use_selected_button, &QPushButton::clicked, ctx, [this] { use_this_instead(); });
+    QObject::connect(next_group_check, &QCheckBox::toggled, ctx,
+                     [](bool on) { preferences::set_next_group_after_decision(on); });
 
     setup_group_table();
+    build_shortcuts();
     setup_loupe();
 }
 

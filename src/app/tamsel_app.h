@@ -16,6 +16,7 @@
 //   review_panel.cpp   group review panel
 //   image_cache.cpp    thumbnail and preview caches
 //   decisions.cpp      review decisions and the learning line
+//   navigation.cpp     the window's keys: group, photo and card navigation
 //   copy_command.cpp   copy command
 #include <QObject>
 #include <QPixmap>
@@ -39,8 +40,11 @@
 #include "app/image_box_label.h"
 #include "app/loupe.h"
 #include "app/post_box.h"
+#include "app/shortcuts.h"
 #include "app/scan_progress.h"
 
+class QAction;
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGridLayout;
@@ -52,7 +56,7 @@ class QPushButton;
 class QScrollArea;
 class QScrollBar;
 class QTimer;
-class QTreeWidget;
+class QTreeView;
 class QWidget;
 
 namespace cull::history {
@@ -60,6 +64,9 @@ struct LearningEvent;
 }
 
 namespace cull::app {
+
+class ResultsModel;
+class ResultsFilter;
 
 // Keys of the seven counters, in display order.
 inline constexpr const char* STAT_KEYS[7] = {
@@ -144,6 +151,26 @@ public:
     void update_group_counter();
     void mark_current_group_reviewed();
 
+    // ---- Keys and navigation (navigation.cpp) ------------------------------
+    // Navigation is selection: each of these sets the table's current row,
+    // and the selection handler opens what the row holds.
+    void build_shortcuts();
+    std::vector<Shortcut> shortcut_table();
+    void go_to_group(int step);            // Page Down / Page Up
+    void go_to_photo(int step);            // Right / Left
+    void select_card(int position);        // 1 ... 9, from 0
+    void go_to_next_unreviewed();          // N
+    void show_key_list();                  // ? / F1
+    // The next unreviewed group after a recorded decision, when asked for.
+    void after_decision();
+    // Group id of each row in the table's current order and filter.
+    std::vector<std::string> table_row_groups() const;
+    // The table row now current (-1 for none), and making a row current.
+    int current_table_row() const;
+    void select_table_row(int row);
+    // The table row of a group (its first row in the photo view), -1 for none.
+    int table_row_of_group(const std::string& group_id) const;
+
     // ---- Image caches (image_cache.cpp) -------------------------------------
     QPixmap get_thumb(const std::string& file_path);
     QPixmap get_preview(const std::string& file_path);
@@ -225,7 +252,9 @@ public:
     std::vector<std::string> columns_groups = {"group", "type", "count", "best", "confidence"};
     std::vector<std::string> columns_photos = {"category", "confidence",     "group",    "file",
                                                "recommendation", "why", "technical"};
-    QTreeWidget* tree = nullptr;
+    QTreeView* tree = nullptr;
+    ResultsModel* results_model = nullptr;    // every row of the view
+    ResultsFilter* results_filter = nullptr;  // the rows the filter lets through; the tree's model
     QScrollBar* tree_scroll = nullptr;        // the table's own vertical scrollbar
     QLabel* group_header_label = nullptr;
     ImageBoxLabel* preview_canvas = nullptr;  // scales its image to its pane
@@ -245,6 +274,11 @@ public:
     QPushButton* about_button = nullptr;
     QPushButton* accept_button = nullptr;
     QPushButton* use_selected_button = nullptr;
+    QCheckBox* next_group_check = nullptr;    // "Next group after a decision"
+
+    // The window's keys, and their actions by id (tests trigger them).
+    std::vector<Shortcut> shortcuts;
+    std::map<std::string, QAction*> shortcut_actions;
 
     // Column ids of the layout now on the table.
     std::vector<std::string> shown_columns;

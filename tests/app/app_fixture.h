@@ -1,6 +1,7 @@
 #pragma once
 // A constructed main window for widget tests, on Qt's offscreen platform.
 #include <QApplication>
+#include <QSettings>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "app/tamsel_app.h"
 #include "fake_dialogs.h"
+#include "support/fixtures.h"
 
 // Readable QString values in test failure messages.
 QT_BEGIN_NAMESPACE
@@ -30,6 +32,7 @@ class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qt_app();
+        use_settings_folder(settings_home.path());
         root = std::make_unique<QWidget>();
         app = std::make_unique<app::TamselApp>(root.get(), dialogs);
     }
@@ -38,6 +41,12 @@ protected:
         root.reset();
     }
 
+    // The window's remembered preferences live here, never in the user's folder.
+    static void use_settings_folder(const std::filesystem::path& dir) {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir.string()));
+    }
+
+    TempDir settings_home;
     FakeDialogs dialogs;
     std::unique_ptr<QWidget> root;
     std::unique_ptr<app::TamselApp> app;

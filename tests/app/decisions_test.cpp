@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "review_fixture.h"
+#include "table_access.h"
 
 namespace cull::test {
 namespace {
@@ -35,7 +36,7 @@ protected:
     void select_lone_in_photo_view() {
         app->view_mode->setCurrentText(QStringLiteral("All Photos"));
         app->populate_main_table();
-        app->tree->setCurrentItem(row("photo::" + (photos / "lone.jpg").string()));
+        click_row(*app, row("photo::" + (photos / "lone.jpg").string()));
         ASSERT_EQ(app->current_photo->file_name, "lone.jpg");
     }
     // Puts a file where the data folder belongs (start-up already made it).

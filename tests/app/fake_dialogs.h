@@ -24,6 +24,15 @@ public:
     void info(const QString& title, const QString& text) override {
         calls.push_back({Kind::Info, title, text});
     }
+    // Recorded as an information box; ticks the check box when scripted to.
+    bool info_with_opt_out(const QString& title, const QString& text, const QString& opt_out) override {
+        calls.push_back({Kind::Info, title, text});
+        opt_out_labels.push_back(opt_out);
+        if (opt_out_answers.empty()) return false;
+        const bool answer = opt_out_answers.front();
+        opt_out_answers.pop_front();
+        return answer;
+    }
     bool ask_yes_no(const QString& title, const QString& text) override {
         calls.push_back({Kind::Question, title, text});
         if (yes_no_answers.empty()) return false;
@@ -49,6 +58,8 @@ public:
 
     std::vector<Call> calls;
     std::deque<bool> yes_no_answers;                   // default: no
+    std::deque<bool> opt_out_answers;                  // default: not ticked
+    std::vector<QString> opt_out_labels;
     std::deque<std::optional<QString>> folder_answers;  // default: cancelled
 };
 

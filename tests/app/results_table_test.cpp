@@ -2,10 +2,11 @@
 // counters and texts, and row selection.
 #include <QComboBox>
 #include <QLabel>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "app_fixture.h"
 #include "photo_factory.h"
+#include "table_access.h"
 
 namespace cull::test {
 namespace {
@@ -32,11 +33,6 @@ std::vector<std::string> names(const std::vector<PhotoRef>& items) {
     return out;
 }
 
-QStringList column(const QTreeWidget* tree, int col) {
-    QStringList out;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) out << tree->topLevelItem(i)->text(col);
-    return out;
-}
 
 TEST(GroupSummaries, OrderTypeTiesAndTextOrderOfIds) {
     const auto results = refs({
@@ -111,16 +107,19 @@ TEST_F(Table, GroupViewFillsRowsCountersAndTexts) {
     install_shoot();
     app->populate_main_table();
 
-    EXPECT_EQ(column(app->tree, 0), QStringList({"G001", "G002", "G003"}));
-    const QTreeWidgetItem* row = app->tree->topLevelItem(0);
-    EXPECT_EQ(row->text(1), "Stack Group");
-    EXPECT_EQ(row->text(2), "3");
-    EXPECT_EQ(row->text(3), "s1.jpg");
-    EXPECT_EQ(row->text(4), "Very High");
-    EXPECT_EQ(row->textAlignment(0), int(Qt::AlignCenter));
-    EXPECT_EQ(row->textAlignment(1), int(Qt::AlignLeft | Qt::AlignVCenter));
-    EXPECT_EQ(row->textAlignment(2), int(Qt::AlignCenter));
-    EXPECT_EQ(row->textAlignment(4), int(Qt::AlignCenter));
+    EXPECT_EQ(column(*app, 0), QStringList({"G001", "G002", "G003"}));
+    const auto row = [&](int col) { return cell(*app, 0, col); };
+    const auto alignment = [&](int col) {
+        return app->tree->model()->index(0, col).data(Qt::TextAlignmentRole).toInt();
+    };
+    EXPECT_EQ(row(1), "Stack Group");
+    EXPECT_EQ(row(2), "3");
+    EXPECT_EQ(row(3), "s1.jpg");
+    EXPECT_EQ(row(4), "Very High");
+    EXPECT_EQ(alignment(0), int(Qt::AlignCenter));
+    EXPECT_EQ(alignment(1), int(Qt::AlignLeft | Qt::AlignVCenter));
+    EXPECT_EQ(alignment(2), int(Qt::AlignCenter));
+    EXPECT_EQ(alignment(4), int(Qt::AlignCenter));
 
     EXPECT_EQ(counter("\u2605\u2605\u2605\u2605\u2605 Top Picks"), "\u2605\u2605\u2605\u2605\u2605 Top Picks: 2");
     EXPECT_EQ(counter("\u2605\u2605\u2605\u2605 Alternates"), "\u2605\u2605\u2605\u2605 Alternates: 1");
@@ -154,11 +153,11 @@ TEST_F(Table, FiltersInBothViews) {
     for (const Case& c : cases) {
         choose(app->view_mode, "Groups");
         choose(app->filter_var, QString::fromUtf8(c.filter));
-        EXPECT_EQ(column(app->tree, 0), c.groups) << c.filter;
+        EXPECT_EQ(column(*app, 0), c.groups) << c.filter;
         EXPECT_EQ(counter("Total"), "Total: 9") << c.filter;  // counters ignore the filter
 
         choose(app->view_mode, "All Photos");
-        EXPECT_EQ(column(app->tree, 3), c.files) << c.filter;
+        EXPECT_EQ(column(*app, 3), c.files) << c.filter;
         EXPECT_EQ(counter("Review"), "Review: 2") << c.filter;
     }
 }
@@ -177,35 +176,36 @@ TEST_F(Table, PhotoViewSortAndCells) {
     choose(app->view_mode, "All Photos");
 
     EXPECT_EQ(app->shown_columns, app->columns_photos);
-    QStringList heads;
-    for (int i = 0; i < app->tree->columnCount(); ++i) heads << app->tree->headerItem()->text(i);
-    EXPECT_EQ(heads, QStringList({"Category", "Confidence", "Group", "File", "Recommendation",
+    EXPECT_EQ(headings(*app), QStringList({"Category", "Confidence", "Group", "File", "Recommendation",
                                   "Why Selected", "Technical Details"}));
     const int widths[] = {135, 82, 58, 175, 130, 330, 210};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(app->tree->columnWidth(i), widths[i]);
 
-    EXPECT_EQ(column(app->tree, 3), QStringList({"top.jpg", "IMG_10.jpg", "IMG_9.jpg", "Z.jpg",
+    EXPECT_EQ(column(*app, 3), QStringList({"top.jpg", "IMG_10.jpg", "IMG_9.jpg", "Z.jpg",
                                                  "broken.jpg", "b.jpg", "a.jpg", "odd.jpg"}));
 
-    const QTreeWidgetItem* broken = app->tree->topLevelItem(4);
-    EXPECT_EQ(broken->text(0), "Review");
-    EXPECT_EQ(broken->text(1), "Very Low");
-    EXPECT_EQ(broken->text(2), "");
-    EXPECT_EQ(broken->text(4), "Review manually");
-    EXPECT_EQ(broken->text(6), "Score 0 | Sharp 0 | Exp 0 | Noise 0");
-    EXPECT_EQ(app->tree->topLevelItem(0)->text(6), "Score 90.0 | Sharp 90.0 | Exp 90.0 | Noise 90.0");
-    EXPECT_EQ(broken->textAlignment(1), int(Qt::AlignCenter));
-    EXPECT_EQ(broken->textAlignment(5), int(Qt::AlignLeft | Qt::AlignVCenter));
+    const auto broken = [&](int col) { return cell(*app, 4, col); };
+    const auto broken_alignment = [&](int col) {
+        return app->tree->model()->index(4, col).data(Qt::TextAlignmentRole).toInt();
+    };
+    EXPECT_EQ(broken(0), "Review");
+    EXPECT_EQ(broken(1), "Very Low");
+    EXPECT_EQ(broken(2), "");
+    EXPECT_EQ(broken(4), "Review manually");
+    EXPECT_EQ(broken(6), "Score 0 | Sharp 0 | Exp 0 | Noise 0");
+    EXPECT_EQ(cell(*app, 0, 6), "Score 90.0 | Sharp 90.0 | Exp 90.0 | Noise 90.0");
+    EXPECT_EQ(broken_alignment(1), int(Qt::AlignCenter));
+    EXPECT_EQ(broken_alignment(5), int(Qt::AlignLeft | Qt::AlignVCenter));
 
     // Back to the group view: group layout again.
     choose(app->view_mode, "Groups");
     EXPECT_EQ(app->shown_columns, app->columns_groups);
-    EXPECT_EQ(column(app->tree, 0), QStringList({"G001", "G002"}));
+    EXPECT_EQ(column(*app, 0), QStringList({"G001", "G002"}));
 }
 
 TEST_F(Table, FillBeforeAnyScanAndWithoutGroups) {
     choose(app->filter_var, "Review");
-    EXPECT_EQ(app->tree->topLevelItemCount(), 0);
+    EXPECT_EQ(row_count(*app), 0);
     EXPECT_EQ(counter("Total"), "Total: 0");
     EXPECT_EQ(app->status->text(),
               "Scan complete. Click a group, compare the grid, then Accept AI Pick or Use Selected.");
@@ -213,10 +213,10 @@ TEST_F(Table, FillBeforeAnyScanAndWithoutGroups) {
 
     install({photo("x.jpg", "", cat::REVIEW, 40), photo("y.jpg", "", cat::REJECTS, 10)});
     choose(app->filter_var, "All");
-    EXPECT_EQ(app->tree->topLevelItemCount(), 0);
+    EXPECT_EQ(row_count(*app), 0);
     EXPECT_EQ(app->current_group_index, -1);
     choose(app->view_mode, "All Photos");
-    EXPECT_EQ(column(app->tree, 3), QStringList({"x.jpg", "y.jpg"}));
+    EXPECT_EQ(column(*app, 3), QStringList({"x.jpg", "y.jpg"}));
 }
 
 TEST_F(Table, SelectingGroupRowsUsesTheFirstRowInTableOrder) {
@@ -225,9 +225,9 @@ TEST_F(Table, SelectingGroupRowsUsesTheFirstRowInTableOrder) {
     app->tree->clearSelection();  // the fill selected the first group's row
     app->current_group_index = -1;
 
-    app->tree->topLevelItem(2)->setSelected(true);
+    add_row_to_selection(*app, 2);
     EXPECT_EQ(app->current_group_index, 2);
-    app->tree->topLevelItem(1)->setSelected(true);  // G002 now first of two selected rows
+    add_row_to_selection(*app, 1);  // G002 now first of two selected rows
     EXPECT_EQ(app->current_group_index, 1);
 
     // Rows of a discarded scan lead nowhere.
@@ -235,7 +235,7 @@ TEST_F(Table, SelectingGroupRowsUsesTheFirstRowInTableOrder) {
     app->current_group_index = -1;
     app->group_summaries.clear();
     app->results.clear();
-    app->tree->topLevelItem(0)->setSelected(true);
+    add_row_to_selection(*app, 0);
     EXPECT_EQ(app->current_group_index, -1);
 }
 
@@ -244,8 +244,8 @@ TEST_F(Table, RowIdsCarryTheFullPath) {
     odd.file_path = "/shoot/a::b/c.jpg";
     install({odd});
     choose(app->view_mode, "All Photos");
-    ASSERT_EQ(app->tree->topLevelItemCount(), 1);
-    EXPECT_EQ(app->tree->topLevelItem(0)->data(0, Qt::UserRole).toByteArray(), "photo::/shoot/a::b/c.jpg");
+    ASSERT_EQ(row_count(*app), 1);
+    EXPECT_EQ(row_id(*app, 0), "photo::/shoot/a::b/c.jpg");
     const auto key = app::split_row_id("photo::/shoot/a::b/c.jpg");
     EXPECT_EQ(key.first, "photo::");
     EXPECT_EQ(key.second, "/shoot/a::b/c.jpg");

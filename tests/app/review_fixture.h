@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 #include "app/click_label.h"
 #include "app_fixture.h"
 #include "support/fixtures.h"
+#include "table_access.h"
 
 namespace cull::test {
 
@@ -121,15 +121,8 @@ protected:
         return n;
     }
 
-    // The table row with this id, or null.
-    QTreeWidgetItem* row(const std::string& id) const {
-        for (int i = 0; i < app->tree->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = app->tree->topLevelItem(i);
-            if (item->data(0, Qt::UserRole).toByteArray() == QByteArray::fromStdString(id))
-                return item;
-        }
-        return nullptr;
-    }
+    // The table row with this id, or -1.
+    int row(const std::string& id) const { return find_row(*app, id); }
 
     TempDir data_home;
     TempDir photos;

@@ -9,6 +9,7 @@
 #include "app/image_render.h"
 #include "app/styles.h"
 #include "review_fixture.h"
+#include "table_access.h"
 
 namespace cull::test {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(ReviewPanelTest, PhotoRowOfAGroupedPhotoOpensItsGroupWithTheAiPick) {
     app->populate_main_table();
     EXPECT_FALSE(app->current_group) << "the photo view opens no group";
 
-    app->tree->setCurrentItem(row("photo::" + (photos / "d.jpg").string()));
+    click_row(*app, row("photo::" + (photos / "d.jpg").string()));
 
     EXPECT_EQ(header(), "G001 - Burst Group - 4 images | AI Pick: a.jpg");
     EXPECT_EQ(feedback(), "Reviewing G001: 4 images");
@@ -117,7 +118,7 @@ TEST_F(ReviewPanelTest, PhotoRowOfALonePhotoKeepsTheContactSheet) {
 
     app->view_mode->setCurrentText(QStringLiteral("All Photos"));
     app->populate_main_table();
-    app->tree->setCurrentItem(row("photo::" + (photos / "lone.jpg").string()));
+    click_row(*app, row("photo::" + (photos / "lone.jpg").string()));
 
     EXPECT_EQ(header(), "lone.jpg   |   \u2605\u2605\u2605\u2605 Alternates   |   Alternate   |   "
                         "High confidence");
@@ -168,14 +169,13 @@ TEST_F(ReviewPanelTest, IndexIsClampedAndRowSelected) {
     app->select_group_by_index(99);
     EXPECT_EQ(app->current_group_index, 2);
     EXPECT_EQ(app->current_group->group, "G003");
-    ASSERT_EQ(app->tree->selectedItems().size(), 1);
-    EXPECT_EQ(app->tree->selectedItems().front(), row("group::G003"));
+    EXPECT_EQ(selected_rows(*app), std::vector<int>{row("group::G003")});
     EXPECT_EQ(app->group_counter_label->text(), "Group 3 of 3 | Reviewed 0 | Remaining 3");
 
     app->select_group_by_index(-4);
     EXPECT_EQ(app->current_group_index, 0);
     EXPECT_EQ(app->current_group->group, "G001");
-    EXPECT_EQ(app->tree->selectedItems().front(), row("group::G001"));
+    EXPECT_EQ(selected_rows(*app), std::vector<int>{row("group::G001")});
 }
 
 TEST_F(ReviewPanelTest, CounterCountsEachGroupOnce) {
@@ -237,7 +237,7 @@ TEST_F(PrewarmTest, EndsWarmOnlyTheirOneNeighbour) {
 }
 
 TEST_F(PrewarmTest, RowClickWarmsNoNeighbour) {
-    app->tree->setCurrentItem(row("group::G002"));
+    click_row(*app, row("group::G002"));
     EXPECT_EQ(app->current_group->group, "G002");
     QTest::qWait(250);
     EXPECT_TRUE(thumbs_cached("G002"));

@@ -6,13 +6,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <atomic>
 #include <random>
 
 #include "app/start_up.h"
 #include "app_fixture.h"
 #include "support/fixtures.h"
+#include "table_access.h"
 
 namespace cull::test {
 namespace {
@@ -62,7 +63,7 @@ TEST_F(FolderScan, CompletedScanOfAGeneratedFolder) {
     EXPECT_EQ(app->results.size(), 5u);
     EXPECT_EQ(counter("Total"), "Total: 5");
     ASSERT_GE(app->group_summaries.size(), 1u);
-    EXPECT_EQ(app->tree->topLevelItemCount(), static_cast<int>(app->group_summaries.size()));
+    EXPECT_EQ(row_count(*app), static_cast<int>(app->group_summaries.size()));
     EXPECT_EQ(app->group_summaries[0]->count, 3);
     // In the group view the fill opens the first group.
     EXPECT_EQ(app->feedback_status->text(),
@@ -78,7 +79,7 @@ TEST_F(FolderScan, CompletedScanOfAGeneratedFolder) {
 TEST_F(FolderScan, EmptyFolderAndFilePath) {
     scan(dir.path());
     finish_workers();
-    EXPECT_EQ(app->tree->topLevelItemCount(), 0);
+    EXPECT_EQ(row_count(*app), 0);
     EXPECT_EQ(counter("Total"), "Total: 0");
     EXPECT_DOUBLE_EQ(app->progress_value(), 100.0);
     EXPECT_FALSE(app->cancel_button->isEnabled());

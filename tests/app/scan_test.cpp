@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -20,6 +20,7 @@
 #include "app_fixture.h"
 #include "photo_factory.h"
 #include "support/fixtures.h"
+#include "table_access.h"
 
 namespace cull::test {
 namespace {
@@ -173,14 +174,14 @@ TEST_F(Scan, FolderRequiredKeepsThePreviousResults) {
         EXPECT_EQ(errors[0].text, "Please choose a valid folder first.");
         EXPECT_EQ(app->results.size(), 5u);
         EXPECT_EQ(app->group_summaries.size(), 1u);
-        EXPECT_EQ(app->tree->topLevelItemCount(), 1);
+        EXPECT_EQ(row_count(*app), 1);
         EXPECT_FALSE(app->cancel_button->isEnabled());
         EXPECT_EQ(app::running_workers(), 0);
     }
     // The rows still lead to their group.
     app->current_group_index = -1;
     app->tree->clearSelection();
-    app->tree->topLevelItem(0)->setSelected(true);
+    click_row(*app, 0);
     EXPECT_EQ(app->current_group_index, 0);
 }
 
@@ -213,7 +214,7 @@ TEST_F(Scan, CompletedScanFillsTheWindow) {
     EXPECT_EQ(app->results.size(), 6u);
     ASSERT_EQ(app->group_summaries.size(), 1u);
     EXPECT_EQ(app->group_summaries[0]->best, "IMG_4.jpg");
-    EXPECT_EQ(app->tree->topLevelItemCount(), 1);
+    EXPECT_EQ(row_count(*app), 1);
     EXPECT_EQ(counter("Total"), "Total: 6");
     EXPECT_EQ(counter("Review"), "Review: 5");
     EXPECT_EQ(app->status->text(),
@@ -232,7 +233,7 @@ TEST_F(Scan, EmptyAndUngroupedScans) {
     app->analyzer = emulated({});
     app->scan_folder();
     finish_workers();
-    EXPECT_EQ(app->tree->topLevelItemCount(), 0);
+    EXPECT_EQ(row_count(*app), 0);
     for (const char* key : app::STAT_KEYS)
         EXPECT_EQ(counter(key), QString::fromUtf8(key) + ": 0");
     EXPECT_EQ(app->status->text(),
@@ -244,7 +245,7 @@ TEST_F(Scan, EmptyAndUngroupedScans) {
     app->analyzer = emulated({photo("a.jpg", "", cat::REVIEW, 40), photo("b.jpg", "", cat::REJECTS, 20)});
     app->scan_folder();
     finish_workers();
-    EXPECT_EQ(app->tree->topLevelItemCount(), 0);
+    EXPECT_EQ(row_count(*app), 0);
     EXPECT_TRUE(app->group_summaries.empty());
     EXPECT_EQ(counter("Total"), "Total: 2");
     expect_start_up_panel("no groups");
@@ -267,7 +268,7 @@ TEST_F(Scan, CancelWhileReadingEndsCancelledAndOldRowsLeadNowhere) {
     app->analyzer = emulated(shoot(5));
     app->scan_folder();
     finish_workers();
-    ASSERT_EQ(app->tree->topLevelItemCount(), 1);
+    ASSERT_EQ(row_count(*app), 1);
 
     auto gate = std::make_shared<Gate>();
     auto texts = std::make_shared<std::vector<std::string>>();
@@ -304,10 +305,10 @@ TEST_F(Scan, CancelWhileReadingEndsCancelledAndOldRowsLeadNowhere) {
     EXPECT_EQ(app->group_header_label->text(), "Select a group to begin.");
     EXPECT_EQ(app->why_text->toPlainText(), "Why Selected will appear here.");
     // The previous scan's rows stay but do nothing.
-    EXPECT_EQ(app->tree->topLevelItemCount(), 1);
+    EXPECT_EQ(row_count(*app), 1);
     EXPECT_EQ(counter("Total"), "Total: 5");
     app->tree->clearSelection();
-    app->tree->topLevelItem(0)->setSelected(true);
+    click_row(*app, 0);
     EXPECT_EQ(app->current_group_index, -1);
     EXPECT_TRUE(dialogs.calls.empty());
 }

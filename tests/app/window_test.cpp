@@ -15,11 +15,12 @@
 #include <QStyle>
 #include <QSplitter>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "app/styles.h"
 #include "app/window_geometry.h"
 #include "app_fixture.h"
+#include "table_access.h"
 
 namespace cull::test {
 namespace {
@@ -32,11 +33,6 @@ QStringList combo_entries(const QComboBox* combo) {
     return out;
 }
 
-QStringList headings(const QTreeWidget* tree) {
-    QStringList out;
-    for (int i = 0; i < tree->columnCount(); ++i) out << tree->headerItem()->text(i);
-    return out;
-}
 
 TEST(FitToScreen, OpensCentredWithinBoundsOnTheFourScreens) {
     struct Case {
@@ -99,10 +95,10 @@ TEST_F(Window, StraightAfterStartUp) {
                            app->use_selected_button})
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
 
-    EXPECT_EQ(app->tree->topLevelItemCount(), 0);
+    EXPECT_EQ(row_count(*app), 0);
     EXPECT_TRUE(app->tree->isHeaderHidden() == false);
     EXPECT_FALSE(app->tree->rootIsDecorated());
-    EXPECT_EQ(headings(app->tree), QStringList({"Group", "Type", "#", "AI Pick", "Conf."}));
+    EXPECT_EQ(headings(*app), QStringList({"Group", "Type", "#", "AI Pick", "Conf."}));
     const int widths[] = {58, 105, 44, 145, 70};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(app->tree->columnWidth(i), widths[i]);
     EXPECT_EQ(app->shown_columns, app->columns_groups);
@@ -165,7 +161,7 @@ TEST_F(Window, ChooseFolderFillsTheFieldAndCancellingChangesNothing) {
     app->choose_folder();  // cancelled
     EXPECT_EQ(app->folder->text(), "/photos/trip two");
     EXPECT_EQ(app->status->text(), "Ready to scan: /photos/trip two");
-    EXPECT_EQ(app->tree->topLevelItemCount(), 0);
+    EXPECT_EQ(row_count(*app), 0);
     EXPECT_EQ(app->progress_value(), 0.0);
 }
 
@@ -215,7 +211,7 @@ TEST_F(Window, ProfileChoiceAloneChangesNothingVisible) {
     emit app->profile->activated(3);
     EXPECT_EQ(app->status->text(), "Choose a photo folder to begin.");
     EXPECT_EQ(app->feedback_status->text(), "Select a group to review images.");
-    EXPECT_EQ(app->tree->topLevelItemCount(), 0);
+    EXPECT_EQ(row_count(*app), 0);
     EXPECT_TRUE(dialogs.calls.empty());
 }
 

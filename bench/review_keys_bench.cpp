@@ -1,0 +1,150 @@
+// From a Page Down on the results table to the next group on screen: the
+// key's shortcut, the table's selection, the group header, preview and cards,
+// and a synchronous repaint of the window. With both groups' images cached,
+// and with nothing cached (so the time includes whatever display decoding
+// still happens on the GUI thread).
+//
+// Uses the shared real-photo corpus (env CULL_SHARED_CORPUS, default
+// ../shared/corpus beside the source tree); skipped without it.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QSettings>
+#include <QTest>
+#include <QTreeView>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/score.h"
+#include "app/tamsel_app.h"
+
+namespace fs = std::filesystem;
+using namespace cull::app;
+
+namespace {
+
+class SilentDialogs final : public Dialogs {
+public:
+    void error(const QString&, const QString&) override {}
+    void info(const QString&, const QString&) override {}
+    bool ask_yes_no(const QString&, const QString&) override { return false; }
+    std::optional<QString> choose_folder(const QString&) override { return std::nullopt; }
+};
+
+std::optional<fs::path> corpus() {
+    const char* env = std::getenv("CULL_SHARED_CORPUS");
+    fs::path dir = env && *env ? fs::path(env) : fs::path(CULL_SOURCE_DIR) / ".." / "shared" / "corpus";
+    if (fs::is_directory(dir)) return dir;
+    return std::nullopt;
+}
+
+std::vector<fs::path> jpegs_in(const fs::path& dir) {
+    std::vector<fs::path> found;
+    if (!fs::is_directory(dir)) return found;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (QString::fromStdString(entry.path().extension().string()).toLower() == ".jpg")
+            found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Ten photos of group `id`, each a symlink of its own so no two cards share
+// a cache entry.
+std::vector<PhotoRef> group_photos(const std::vector<fs::path>& sources, const fs::path& dir,
+                                   const std::string& id) {
+    fs::create_directories(dir);
+    std::vector<PhotoRef> photos;
+    for (int i = 0; i < 10; ++i) {
+        const fs::path& src = sources[static_cast<std::size_t>(i) % sources.size()];
+        const fs::path link = dir / (id + "_" + std::to_string(i) + ".jpg");
+        std::error_code ec;
+        fs::remove(link, ec);
+        fs::create_symlink(src, link);
+        auto photo = std::make_shared<cull::analysis::PhotoResult>();
+        photo->file_path = link.string();
+        photo->file_name = link.filename().string();
+        photo->overall_score = cull::analysis::Score::measured(90.0 - i);
+        photo->sharpness = cull::analysis::Score::measured(90.0 - i);
+        photo->confidence = "High";
+        photo->category = "Burst Groups";
+        photo->recommendation = "Best of burst";
+        photo->group_id = id;
+        photos.push_back(photo);
+    }
+    return photos;
+}
+
+void next_group_key(benchmark::State& state, bool cached) {
+    auto dir = corpus();
+    const auto sources = dir ? jpegs_in(*dir / "burst-tree") : std::vector<fs::path>{};
+    if (sources.empty()) {
+        state.SkipWithError("corpus burst-tree not found");
+        return;
+    }
+    const fs::path links = fs::temp_directory_path() / "cull_bench_key_links";
+    QWidget root;
+    SilentDialogs dialogs;
+    TamselApp app(&root, dialogs);
+    root.show();
+    root.activateWindow();
+    if (!QTest::qWaitForWindowActive(&root)) {
+        state.SkipWithError("window did not become active");
+        return;
+    }
+    for (const std::string id : {"G001", "G002"}) {
+        const auto photos = group_photos(sources, links, id);
+        app.results.insert(app.results.end(), photos.begin(), photos.end());
+    }
+    app.group_summaries = build_group_summaries(app.results);
+    app.populate_main_table();  // opens G001
+    app.select_group_by_index(1);
+    app.select_group_by_index(0);  // both groups' images now cached
+    QCoreApplication::processEvents();
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.select_group_by_index(0);
+        if (!cached) {
+            app.thumb_cache.clear();
+            app.preview_cache.clear();
+        }
+        QCoreApplication::processEvents();  // let the old cards go
+        app.tree->setFocus();
+        state.ResumeTiming();
+
+        QTest::keyClick(app.tree, Qt::Key_PageDown);
+        root.repaint();  // on screen: painted into the window's backing store
+    }
+    if (app.current_group->group != "G002") state.SkipWithError("Page Down did not open G002");
+    std::error_code ec;
+    fs::remove_all(links, ec);
+}
+
+void BM_NextGroupKeyCached(benchmark::State& state) { next_group_key(state, true); }
+void BM_NextGroupKeyUncached(benchmark::State& state) { next_group_key(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_NextGroupKeyCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextGroupKeyUncached)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Keep the user's history and remembered preferences out of it.
+    const fs::path home = fs::temp_directory_path() / "cull_bench_keys_home";
+    fs::create_directories(home / "data");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((home / "data").string()));
+    QApplication qapp(argc, argv);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(home.string()));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,27 @@
+#include "app/preferences.h"
+
+#include <QSettings>
+
+namespace cull::app::preferences {
+
+namespace {
+
+constexpr const char* HIDE_LEARNING_BOX = "review/hide_learning_recorded_box";
+constexpr const char* NEXT_GROUP = "review/next_group_after_decision";
+
+QSettings open() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brevant"),
+                     QStringLiteral("Brevant Photo Culling"));
+}
+
+}  // namespace
+
+bool hide_learning_box() { return open().value(HIDE_LEARNING_BOX, false).toBool(); }
+
+void set_hide_learning_box(bool hide) { open().setValue(HIDE_LEARNING_BOX, hide); }
+
+bool next_group_after_decision() { return open().value(NEXT_GROUP, false).toBool(); }
+
+void set_next_group_after_decision(bool on) { open().setValue(NEXT_GROUP, on); }
+
+}  // namespace cull::app::preferences
