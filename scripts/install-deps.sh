@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  libvips-dev libraw-dev libtiff-dev
+  libvips-dev libraw-dev libtiff-dev libstb-dev
   libopencv-core-dev libopencv-imgproc-dev
   libicu-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev

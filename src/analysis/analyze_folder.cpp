@@ -2,6 +2,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,8 +29,10 @@ namespace fs = std::filesystem;
 // itself is measured while it is at hand and dropped, so memory does not
 // grow with the shoot: scoring needs nothing from grouping, and the scoring
 // pass only turns the facts into records.
-void read_photo(const fs::path& path, PhotoFacts& out) {
-    std::optional<input::RgbImage> frame = input::safe_read_image(path);
+void read_photo(const fs::path& path, const input::DecodeOptions& decode, PhotoFacts& out) {
+    std::optional<input::RgbImage> frame =
+        input::safe_read_image(path, input::DEFAULT_MAX_SIDE, decode);
+    if (decode.cancelled()) return;  // the whole result is being dropped
     out.size = input::image_dimensions(path);
     if (frame) {
         const cv::Mat grey = grey_frame(*frame, "analyze_folder");
@@ -112,6 +117,10 @@ PhotoResult make_record(const fs::path& path, const PhotoFacts& facts, const std
     return r;
 }
 
+// How often a waiting analysis asks the cancel callback: well inside the
+// half second a stop may take.
+constexpr std::chrono::milliseconds CANCEL_POLL{20};
+
 std::string progress_text(const char* stage, std::size_t i, std::size_t n, const fs::path& path) {
     return std::string(stage) + " " + std::to_string(i) + "/" + std::to_string(n) + ": " +
            path.filename().string();
@@ -131,10 +140,15 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
     const std::vector<fs::path> paths = input::find_images(folder);
     const std::size_t n = paths.size();
     if (n == 0) return {};
-    auto stop_requested = [&] { return cancel && cancel(); };
-
     // Declared before the pool: the pool's destructor waits for the tasks
-    // that write here, also when leaving by a cancel or an exception.
+    // that use these, also when leaving by a cancel or an exception.
+    std::atomic<bool> abandon{false};  // tells the decodes in hand to stop
+    const input::DecodeOptions decode{options.max_pixels, &abandon};
+    const std::function<bool()> stop_requested = [&] {
+        if (!cancel || !cancel()) return false;
+        abandon.store(true);
+        return true;
+    };
     std::vector<PhotoFacts> facts(n);
     FactsCache* const cache = options.cache;
     const std::string stamp = cache ? measurement_stamp(options) : std::string();
@@ -146,7 +160,9 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
             if (cache) {
                 ticket = cache_ticket(paths[i]);
                 if (ticket) {
-                    if (auto known = cache->find(ticket->key, ticket->identity, stamp)) {
+                    auto known = cache->find(ticket->key, ticket->identity, stamp);
+                    // Facts kept under a higher pixel limit do not count.
+                    if (known && decode.within_limit(known->size.width, known->size.height)) {
                         if (stop_requested()) return {};
                         if (progress) progress(progress_text("Reading", i + 1, n, paths[i]));
                         facts[i] = *known;
@@ -155,17 +171,19 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
                 }
             }
             // A free worker first, so that the text announces work that
-            // starts at once and a stop waits only for photos in hand.
-            pool.wait_for_slot();
+            // starts at once.
+            if (!pool.wait_for_slot(stop_requested, CANCEL_POLL)) return {};
             if (stop_requested()) return {};
             if (progress) progress(progress_text("Reading", i + 1, n, paths[i]));
-            pool.submit([&path = paths[i], &out = facts[i], cache, &stamp,
+            pool.submit([&path = paths[i], &decode, &out = facts[i], cache, &stamp,
                          ticket = std::move(ticket)] {
-                read_photo(path, out);
-                if (cache && ticket) keep_facts(*cache, path, *ticket, stamp, out);
+                read_photo(path, decode, out);
+                if (cache && ticket && !decode.cancelled()) {
+                    keep_facts(*cache, path, *ticket, stamp, out);
+                }
             });
         }
-        pool.wait_all();
+        if (!pool.wait_all(stop_requested, CANCEL_POLL)) return {};
     }
 
     std::vector<FrameHash> hashes(n, 0);

@@ -9,10 +9,13 @@
 // Memory stays flat in the number of photos: each photo is decoded, hashed
 // and measured by one worker while its frame is at hand, and the frame is
 // dropped at once; only its size, hash and scores are kept for grouping and
-// the records. At most `jobs` frames exist at any time, so a stop waits only
-// for those photos. A photo whose facts come from the cache still gets its
-// "Reading" text; it just takes no time. OpenCV's own threading is switched off for the process
-// the first time this runs: the pool already uses the cores.
+// the records. At most `jobs` frames exist at any time. While it waits for
+// the workers it keeps asking the cancel callback (every few milliseconds,
+// on the calling thread); a stop ends the decodes in hand at once, and their
+// results are dropped with everything else. A photo whose facts come from
+// the cache still gets its "Reading" text; it just takes no time. OpenCV's
+// own threading is switched off for the process the first time this runs:
+// the pool already uses the cores.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,6 +23,7 @@
 
 #include "analysis/facts_cache.h"
 #include "analysis/photo_result.h"
+#include "input/decode_options.h"
 
 namespace cull::analysis {
 
@@ -30,6 +34,8 @@ using CancelCallback = std::function<bool()>;
 
 struct AnalyzeOptions {
     int jobs = 0;  // worker threads for the pixel work; 0 means one per core
+    // Photos with more pixels than this are undecodable without decoding.
+    long long max_pixels = input::DEFAULT_MAX_PIXELS;
     // Facts of unchanged photos are taken from here instead of decoding them,
     // and fresh ones are kept here; null measures every photo. Not owned; it
     // must outlive the call. Results are the same either way.

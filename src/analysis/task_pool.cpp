@@ -60,6 +60,30 @@ void TaskPool::wait_all() {
     rethrow_failure_locked();
 }
 
+template <class Ready>
+bool TaskPool::wait_unless(Ready ready, const std::function<bool()>& stop,
+                           std::chrono::milliseconds poll) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (task_done_.wait_for(lock, poll, ready)) {
+            rethrow_failure_locked();
+            return true;
+        }
+        lock.unlock();  // `stop` is the owner's code: never under the pool's lock
+        const bool stopping = stop && stop();
+        lock.lock();
+        if (stopping) return false;
+    }
+}
+
+bool TaskPool::wait_for_slot(const std::function<bool()>& stop, std::chrono::milliseconds poll) {
+    return wait_unless([this] { return in_hand_ < limit_ || failure_; }, stop, poll);
+}
+
+bool TaskPool::wait_all(const std::function<bool()>& stop, std::chrono::milliseconds poll) {
+    return wait_unless([this] { return in_hand_ == 0; }, stop, poll);
+}
+
 void TaskPool::worker_loop() {
     for (;;) {
         std::function<void()> task;

@@ -7,6 +7,7 @@
 // wait_all(); later tasks still run. The destructor waits for the tasks in
 // hand and joins the workers, so whatever the tasks write to must outlive
 // the pool.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -35,6 +36,11 @@ public:
     // Blocks until every submitted task has finished; rethrows the first
     // stored task exception.
     void wait_all();
+    // The same two waits, asking `stop` (on the owner's thread) every `poll`
+    // while they block; false as soon as it answers true, with the tasks in
+    // hand still running. `stop` is not asked when there is no need to wait.
+    bool wait_for_slot(const std::function<bool()>& stop, std::chrono::milliseconds poll);
+    bool wait_all(const std::function<bool()>& stop, std::chrono::milliseconds poll);
 
     // Worker count for a requested job count: 0 or less means one per core.
     static int resolve_jobs(int jobs);
@@ -42,6 +48,9 @@ public:
 private:
     void worker_loop();
     void rethrow_failure_locked();
+    template <class Ready>
+    bool wait_unless(Ready ready, const std::function<bool()>& stop,
+                     std::chrono::milliseconds poll);
 
     std::mutex mutex_;
     std::condition_variable work_ready_;

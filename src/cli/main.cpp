@@ -30,12 +30,16 @@ constexpr std::array VERBS = {
          "print the photos below FOLDER, one path per line, in the order a scan reads them "
          "(control characters shown escaped; with -0 each exact path ends with a NUL instead)",
          run_list},
-    Verb{"analyze", "analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N] [--no-cache]",
+    Verb{"analyze",
+         "analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N] [--no-cache] "
+         "[--max-megapixels N]",
          "analyse the photos below FOLDER, print the category counts and groups, and write the "
          "CSV report with --report (N worker threads, 0 for all cores; --no-cache measures every "
-         "photo afresh and keeps nothing)",
+         "photo afresh and keeps nothing; photos above N megapixels, 250 unless given, are "
+         "recorded as undecodable without decoding)",
          run_analyze},
-    Verb{"export", "export FOLDER [--profile LABEL] [--output DIR] [--no-cache]",
+    Verb{"export",
+         "export FOLDER [--profile LABEL] [--output DIR] [--no-cache] [--max-megapixels N]",
          "analyse the photos below FOLDER, copy them into the sorted output folder "
          "(FOLDER/_TamselAI_Output unless DIR is given) and print where the report is",
          run_export},

@@ -1,4 +1,5 @@
-// `brevant-cull analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N] [--no-cache]`
+// `brevant-cull analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N] [--no-cache]
+//  [--max-megapixels N]`
 //
 // Analyses a folder as the window's scan does, shows progress on standard
 // error, prints the category counts and the number of groups, and writes the
@@ -23,6 +24,7 @@
 
 #include "analysis/analyze_folder.h"
 #include "analysis/vocabulary.h"
+#include "cli/megapixels_option.h"
 #include "cli/profile_option.h"
 #include "cli/progress_display.h"
 #include "cli/scan_cache.h"
@@ -70,6 +72,7 @@ struct AnalyzeArgs {
     std::string profile{analysis::DEFAULT_PROFILE};
     std::optional<fs::path> report;
     int jobs = 0;
+    long long max_pixels = input::DEFAULT_MAX_PIXELS;
     bool use_cache = true;
     bool report_to_stdout() const { return report && *report == "-"; }
 };
@@ -123,6 +126,12 @@ std::optional<AnalyzeArgs> parse_args(std::span<const std::string> args, std::os
                 return std::nullopt;
             }
             a.jobs = jobs;
+        } else if (!options_done && arg == "--max-megapixels") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            const std::optional<long long> limit = parse_max_megapixels("analyze", *v, err);
+            if (!limit) return std::nullopt;
+            a.max_pixels = *limit;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
             err << "brevant-cull analyze: unknown option '" << terminal_safe(arg) << "'\n";
             return std::nullopt;
@@ -209,6 +218,7 @@ int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostre
     analysis::AnalyzeOptions options;
     options.jobs = a->jobs;
     options.cache = cache.get();
+    options.max_pixels = a->max_pixels;
     try {
         results = analysis::analyze_folder(
             a->folder, a->profile, [&](const std::string& text) { display.update(text); },

@@ -1,4 +1,5 @@
-// `brevant-cull export FOLDER [--profile LABEL] [--output DIR] [--no-cache]`
+// `brevant-cull export FOLDER [--profile LABEL] [--output DIR] [--no-cache]
+//  [--max-megapixels N]`
 //
 // Analyses a folder as the window's scan does, then copies every photo into
 // the sorted output folder ("_TamselAI_Output" inside FOLDER unless DIR is
@@ -15,6 +16,7 @@
 
 #include "analysis/analyze_folder.h"
 #include "analysis/vocabulary.h"
+#include "cli/megapixels_option.h"
 #include "cli/profile_option.h"
 #include "cli/progress_display.h"
 #include "cli/scan_cache.h"
@@ -33,6 +35,7 @@ struct ExportArgs {
     fs::path folder;
     std::string profile{analysis::DEFAULT_PROFILE};
     std::optional<fs::path> output;
+    long long max_pixels = input::DEFAULT_MAX_PIXELS;
     bool use_cache = true;
 };
 
@@ -45,6 +48,14 @@ std::optional<ExportArgs> parse_args(std::span<const std::string> args, std::ost
         const std::string& arg = args[i];
         if (!options_done && arg == "--") {
             options_done = true;
+        } else if (!options_done && arg == "--max-megapixels") {
+            if (i + 1 >= args.size()) {
+                err << "brevant-cull export: " << arg << " needs a value\n";
+                return std::nullopt;
+            }
+            const std::optional<long long> limit = parse_max_megapixels("export", args[++i], err);
+            if (!limit) return std::nullopt;
+            a.max_pixels = *limit;
         } else if (!options_done && (arg == "--profile" || arg == "--output")) {
             if (i + 1 >= args.size()) {
                 err << "brevant-cull export: " << arg << " needs a value\n";
@@ -105,6 +116,7 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
     const ScanCache cache(a->use_cache);
     analysis::AnalyzeOptions options;
     options.cache = cache.get();
+    options.max_pixels = a->max_pixels;
     {
         ProgressDisplay display(err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
         try {

@@ -22,16 +22,17 @@ using VerbFunction = int (*)(std::span<const std::string> args, std::ostream& ou
 // `list FOLDER`: the photos below FOLDER, one path per line, in discovery order.
 int run_list(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
-// `analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N] [--no-cache]`:
-// analyses
+// `analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N] [--no-cache]
+// [--max-megapixels N]`: analyses
 // the folder, shows progress on `err`, prints the category counts and the
 // number of groups, and writes the CSV report when asked. Ctrl-C stops it
 // (status 130, nothing written).
 int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
-// `export FOLDER [--profile LABEL] [--output DIR] [--no-cache]`: analyses the folder like
-// `analyze`, copies every photo into the sorted output folder
-// (FOLDER/_TamselAI_Output unless DIR is given) and prints where the report is.
+// `export FOLDER [--profile LABEL] [--output DIR] [--no-cache] [--max-megapixels N]`:
+// analyses the folder like `analyze`, copies every photo into the sorted
+// output folder (FOLDER/_TamselAI_Output unless DIR is given) and prints
+// where the report is.
 int run_export(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 // `cache info | prune [--older-than DAYS] | clear`: the measurement cache's

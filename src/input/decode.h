@@ -3,9 +3,15 @@
 // size. Free functions without state: safe to call concurrently from any
 // number of threads. They never throw and never report to the user; every
 // failure is an empty result.
+//
+// Every file is treated as hostile: the format comes from the first bytes,
+// a photo above the pixel limit is refused from its header before any pixel
+// is decoded, running out of memory is a failure like any other, and a
+// decode that meets damaged data yields no frame, the same on every run.
 #include <filesystem>
 #include <optional>
 
+#include "input/decode_options.h"
 #include "input/rgb_image.h"
 
 namespace cull::input {
@@ -14,17 +20,21 @@ inline constexpr int DEFAULT_MAX_SIDE = 1600;
 
 // Chooses the RAW or the standard path by the file's extension.
 std::optional<RgbImage> safe_read_image(const std::filesystem::path& path,
-                                        int max_side = DEFAULT_MAX_SIDE);
+                                        int max_side = DEFAULT_MAX_SIDE,
+                                        const DecodeOptions& options = {});
 // Develops the full sensor data through LibRaw (camera white balance, no
-// auto-brightening, never rotated), then reduces to the cap.
+// auto-brightening, never rotated), then reduces to the cap. The pixel
+// limit applies to the sensor's size.
 std::optional<RgbImage> read_raw_preview(const std::filesystem::path& path,
-                                         int max_side = DEFAULT_MAX_SIDE);
-// JPEG, PNG, TIFF, WebP, BMP (and GIF, HEIF, JPEG XL) recognised by content,
-// whatever the name says; documents and drawings are refused. First page of a
+                                         int max_side = DEFAULT_MAX_SIDE,
+                                         const DecodeOptions& options = {});
+// JPEG, PNG, TIFF, WebP and BMP recognised by content, whatever the name
+// says; anything else (GIF, documents, drawings) is refused. First page of a
 // multi-page file; EXIF orientation applied at full size before the
 // reduction; damaged or truncated data gives no frame.
 std::optional<RgbImage> read_standard_image(const std::filesystem::path& path,
-                                            int max_side = DEFAULT_MAX_SIDE);
+                                            int max_side = DEFAULT_MAX_SIDE,
+                                            const DecodeOptions& options = {});
 
 struct ImageSize {
     long long width = 0;
@@ -32,7 +42,7 @@ struct ImageSize {
     friend bool operator==(const ImageSize&, const ImageSize&) = default;
 };
 // The size the file records (raw sensor size for RAW files), read from the
-// header only; {0, 0} when it cannot be read.
+// header only, whatever the pixel limit; {0, 0} when it cannot be read.
 ImageSize image_dimensions(const std::filesystem::path& path);
 
 }  // namespace cull::input

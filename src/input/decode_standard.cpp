@@ -1,7 +1,10 @@
 #include <vips/vips8>
 
+#include "input/bmp_decoder.h"
+#include "input/content_kind.h"
 #include "input/decode.h"
 #include "input/standard_loader.h"
+#include "input/vips_evaluation.h"
 #include "input/vips_frame.h"
 #include "input/vips_runtime.h"
 
@@ -14,19 +17,41 @@ int orientation_of(const vips::VImage& image) {
     return image.get_int(VIPS_META_ORIENTATION);
 }
 
+std::optional<RgbImage> read_bmp(const std::filesystem::path& path, int max_side,
+                                 const DecodeOptions& options) {
+    const std::optional<BmpPixels> bmp = decode_bmp(path, options);
+    if (!bmp) return std::nullopt;
+    // Wraps the decoded samples without a copy; `bmp` outlives the pipeline,
+    // which is fully evaluated inside reduced_rgb_frame.
+    const vips::VImage image = vips::VImage::new_from_memory(
+        bmp->samples.get(), static_cast<std::size_t>(bmp->width) * bmp->height * 3, bmp->width,
+        bmp->height, 3, VIPS_FORMAT_UCHAR);
+    return reduced_rgb_frame(image, max_side, options);
+}
+
 }  // namespace
 
-std::optional<RgbImage> read_standard_image(const std::filesystem::path& path, int max_side) {
+std::optional<RgbImage> read_standard_image(const std::filesystem::path& path, int max_side,
+                                            const DecodeOptions& options) {
     if (!start_vips()) return std::nullopt;
     try {
+        if (options.cancelled()) return std::nullopt;
+        if (file_content_kind(path) == ContentKind::bmp) return read_bmp(path, max_side, options);
         vips::VImage image = open_standard_image(path, PixelAccess::sequential);
+        // Only the header has been read: a crafted size is refused before a
+        // single pixel is decoded.
+        if (!options.within_limit(image.width(), image.height())) return std::nullopt;
         const int orientation = orientation_of(image);
         if (orientation >= 2 && orientation <= 8) {
             // Quarter turns and mirrorings need the whole image at hand; the
             // turn happens at full size, before the reduction.
-            image = image.copy_memory().autorot();
+            {
+                const EvaluationGuard guard(image, options);
+                image = image.copy_memory();
+            }
+            image = image.autorot();
         }
-        return reduced_rgb_frame(image, max_side);
+        return reduced_rgb_frame(image, max_side, options);
     } catch (...) {
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include <vips/vips8>
 
+#include "input/bmp_decoder.h"
+#include "input/content_kind.h"
 #include "input/decode.h"
 #include "input/extension.h"
 #include "input/libraw_handle.h"
@@ -20,6 +22,7 @@ ImageSize raw_dimensions(const std::filesystem::path& path) {
 
 // The stored size, before any orientation; the lazy open reads the header only.
 ImageSize standard_dimensions(const std::filesystem::path& path) {
+    if (file_content_kind(path) == ContentKind::bmp) return bmp_header_size(path).value_or(ImageSize{});
     if (!start_vips()) return {};
     const vips::VImage image = open_standard_image(path, PixelAccess::sequential);
     return ImageSize{image.width(), image.height()};

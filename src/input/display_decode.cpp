@@ -4,13 +4,15 @@
 
 #include <cmath>
 #include <cstring>
-#include <string_view>
 
+#include "input/content_kind.h"
 #include "input/decode.h"
+#include "input/decode_options.h"
 #include "input/extension.h"
 #include "input/libraw_handle.h"
 #include "input/reduce.h"
 #include "input/standard_loader.h"
+#include "input/vips_evaluation.h"
 #include "input/vips_frame.h"
 #include "input/vips_runtime.h"
 
@@ -40,24 +42,36 @@ bool same_shape(long long width, long long height, FrameSize wanted) {
 
 std::optional<RgbImage> standard_display(const std::filesystem::path& path, int max_side,
                                          DisplayRoute& route) {
-    // The header alone tells the format, the size and the orientation.
+    // Only a JPEG has a cheaper route; the rest is decoded as the analysis does.
+    route = DisplayRoute::standard;
+    if (file_content_kind(path) != ContentKind::jpeg) return read_standard_image(path, max_side);
+
+    // The header alone tells the size and the orientation.
+    const DecodeOptions options;
     vips::VImage image = open_standard_image(path, PixelAccess::sequential);
-    const int orientation = orientation_of(image);
-    const bool quarter_turn = orientation >= 5 && orientation <= 8;
     const long long width = image.width();
     const long long height = image.height();
+    if (!options.within_limit(width, height)) return std::nullopt;
+    const int orientation = orientation_of(image);
+    const bool quarter_turn = orientation >= 5 && orientation <= 8;
     const std::optional<FrameSize> upright =
         quarter_turn ? reduced_size(height, width, max_side) : reduced_size(width, height, max_side);
     if (!upright) return std::nullopt;
     const FrameSize stored = quarter_turn ? FrameSize{upright->height, upright->width} : *upright;
 
-    const bool jpeg = image.get_typeof(VIPS_META_LOADER) != 0 &&
-                      std::string_view(image.get_string(VIPS_META_LOADER)) == "jpegload_source";
-    const int shrink = jpeg ? jpeg_shrink_for(width, height, stored.width, stored.height) : 1;
-    route = shrink > 1 ? DisplayRoute::jpeg_shrunk : DisplayRoute::standard;
-    if (shrink > 1) image = open_standard_image(path, PixelAccess::sequential, shrink);
-    if (orientation >= 2 && orientation <= 8) image = image.copy_memory().autorot();
-    return rgb_frame_of_size(image, *upright);
+    const int shrink = jpeg_shrink_for(width, height, stored.width, stored.height);
+    if (shrink > 1) {
+        route = DisplayRoute::jpeg_shrunk;
+        image = open_standard_image(path, PixelAccess::sequential, shrink);
+    }
+    if (orientation >= 2 && orientation <= 8) {
+        {
+            const EvaluationGuard guard(image, options);
+            image = image.copy_memory();
+        }
+        image = image.autorot();
+    }
+    return rgb_frame_of_size(image, *upright, options);
 }
 
 // A LibRaw handle with the develop settings of the analysis.
@@ -108,7 +122,8 @@ std::optional<RgbImage> embedded_preview(LibRaw& raw, FrameSize wanted) {
                                                       ->set("buffer", blob)
                                                       ->set("fail_on", VIPS_FAIL_ON_ERROR)
                                                       ->set("out", &header));
-            if (!covers(header.width(), header.height(), wanted) ||
+            if (!DecodeOptions{}.within_limit(header.width(), header.height()) ||
+                !covers(header.width(), header.height(), wanted) ||
                 !same_shape(header.width(), header.height(), wanted)) {
                 vips_area_unref(VIPS_AREA(blob));
                 return std::nullopt;
@@ -156,6 +171,7 @@ std::optional<RgbImage> raw_display(const std::filesystem::path& path, int max_s
         LibRawHandle raw;
         if (open_raw(raw, path, false)) {
             const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
+            if (!DecodeOptions{}.within_limit(sizes.width, sizes.height)) return std::nullopt;
             wanted = reduced_size(sizes.width, sizes.height, max_side);
             if (wanted) {
                 if (auto frame = embedded_preview(*raw.get(), *wanted)) {

@@ -1,12 +1,10 @@
 #pragma once
-// Opening a standard (non-RAW) photo file with libvips, by content.
+// Opening a JPEG, PNG, TIFF or WebP file with libvips, by content.
 //
-// The format is recognised from the file's bytes, never from its name:
-// JPEG, PNG, TIFF, WebP, GIF, HEIF and JPEG XL through libvips' own loaders,
-// and BMP (which libvips reads only through ImageMagick) when the content
-// starts with the BMP signature. Other content that libvips could open
-// (PDF, SVG, slide scans, anything else ImageMagick knows) is refused, so a
-// mislabelled file in a photo folder never reaches a document renderer.
+// The format is recognised from the file's first bytes, never from its name
+// (see content_kind.h), and only that format's own libvips loader is used:
+// nothing else libvips could open (GIF, PDF, SVG, slide scans, whatever
+// ImageMagick knows) is ever reached. BMP is not opened here (bmp_decoder.h).
 // The image is opened lazily: only the header is read here, pixels are
 // decoded when they are pulled. Damaged or truncated data then fails
 // instead of yielding a partly grey frame. For multi-page files the first

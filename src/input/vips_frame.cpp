@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/reduce.h"
+#include "input/vips_evaluation.h"
 
 namespace cull::input {
 
@@ -46,17 +47,19 @@ vips::VImage to_rgb8(vips::VImage image) {
 
 }  // namespace
 
-std::optional<RgbImage> reduced_rgb_frame(vips::VImage image, int max_side) {
+std::optional<RgbImage> reduced_rgb_frame(vips::VImage image, int max_side,
+                                          const DecodeOptions& options) {
     try {
         const std::optional<FrameSize> size = reduced_size(image.width(), image.height(), max_side);
         if (!size) return std::nullopt;
-        return rgb_frame_of_size(std::move(image), *size);
+        return rgb_frame_of_size(std::move(image), *size, options);
     } catch (...) {
         return std::nullopt;
     }
 }
 
-std::optional<RgbImage> rgb_frame_of_size(vips::VImage image, FrameSize wanted) {
+std::optional<RgbImage> rgb_frame_of_size(vips::VImage image, FrameSize wanted,
+                                          const DecodeOptions& options) {
     try {
         const std::optional<FrameSize> size = wanted;
         if (size->width < 1 || size->height < 1) return std::nullopt;
@@ -73,6 +76,7 @@ std::optional<RgbImage> rgb_frame_of_size(vips::VImage image, FrameSize wanted) 
             image.format() != VIPS_FORMAT_UCHAR) {
             return std::nullopt;
         }
+        const EvaluationGuard guard(image, options);
         std::size_t bytes = 0;
         std::unique_ptr<void, decltype(&g_free)> buffer(image.write_to_memory(&bytes), &g_free);
         const std::size_t expected = static_cast<std::size_t>(size->width) * size->height * 3;

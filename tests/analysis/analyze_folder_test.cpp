@@ -51,9 +51,11 @@ struct Recorder {
             if (text == stop_after) stopping = true;
         };
     }
+    // While it waits for a decode the analysis keeps polling; a run of polls
+    // with nothing between them is logged once.
     CancelCallback cancel() {
         return [this] {
-            log.push_back("poll");
+            if (log.empty() || log.back() != "poll") log.push_back("poll");
             return stopping;
         };
     }

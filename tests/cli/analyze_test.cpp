@@ -81,6 +81,12 @@ TEST(AnalyzeVerb, RejectsBadArguments) {
         {{"analyze", folder, folder}, 2, "expected one FOLDER"},
         {{"analyze", (dir / "missing").string()}, 1, "not a folder"},
         {{"analyze", folder, "--report", ""}, 2, "--report needs a file name"},
+        {{"analyze", folder, "--max-megapixels"}, 2, "--max-megapixels needs a value"},
+        {{"analyze", folder, "--max-megapixels", "0"}, 2, "--max-megapixels needs a number"},
+        {{"analyze", folder, "--max-megapixels", "-5"}, 2, "--max-megapixels needs a number"},
+        {{"analyze", folder, "--max-megapixels", "12MP"}, 2, "not '12MP'"},
+        {{"analyze", folder, "--max-megapixels", "nan"}, 2, "--max-megapixels needs a number"},
+        {{"analyze", folder, "--max-megapixels", "0x10"}, 2, "--max-megapixels needs a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err_part);
@@ -93,6 +99,36 @@ TEST(AnalyzeVerb, RejectsBadArguments) {
     const ToolRun run = run_tool({"analyze", folder, "--profile", "auto detect"});
     for (std::string_view p : analysis::PROFILES)
         EXPECT_NE(run.err.find("  " + std::string(p) + "\n"), std::string::npos) << p;
+}
+
+// Above the pixel limit a photo is recorded as undecodable, with the size
+// its header records; both verbs that analyse take the limit.
+TEST(AnalyzeVerb, PhotosAboveTheMegapixelLimitAreUndecodable) {
+    TempDir dir;
+    write_image(dir / "shoot/big.jpg", textured(1, 1000, 600));    // 0.6 MP
+    write_image(dir / "shoot/small.jpg", textured(2, 500, 400));  // 0.2 MP
+    const fs::path report = dir / "report.csv";
+    const ToolRun run = run_tool({"analyze", (dir / "shoot").string(), "--max-megapixels", "0.5",
+                                  "--no-cache", "--report", report.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto expected = analysis::analyze_folder(
+        dir / "shoot", std::string(analysis::DEFAULT_PROFILE), {}, {},
+        analysis::AnalyzeOptions{.max_pixels = 500'000});
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(expected[0].file_name, "big.jpg");
+    EXPECT_EQ(expected[0].width, 1000);
+    EXPECT_EQ(expected[0].height, 600);
+    EXPECT_EQ(expected[0].reason, "RAW support requires LibRaw or this file could not be decoded");
+    EXPECT_TRUE(expected[1].overall_score.is_measured());
+    EXPECT_EQ(read_all(report), exporting::report_text(expected));
+
+    const ToolRun exported =
+        run_tool({"export", (dir / "shoot").string(), "--max-megapixels", "0.5", "--no-cache",
+                  "--output", (dir / "sorted").string()});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string copied = read_all(dir / "sorted/TamselAI_Report.csv");
+    EXPECT_NE(copied.find("big.jpg,.jpg,1000,600,0,0,0,0,0,"), std::string::npos) << copied;
+    EXPECT_EQ(run_tool({"export", (dir / "shoot").string(), "--max-megapixels", "x"}).status, 2);
 }
 
 TEST(AnalyzeVerb, EmptyFolderGivesZeroCounts) {

@@ -1,0 +1,34 @@
+#pragma once
+// How every libvips image that decoding computes is computed: on the calling
+// thread alone, and stoppable.
+//
+// One thread per computation because libvips' worker threads can lose a
+// loader's error: a damaged PNG then came out sometimes as no frame and
+// sometimes as pixels that were never in the file. The analysis runs one
+// decode per core already, so nothing is lost in speed there. The limit is
+// the image's own "concurrency" setting, not the process-wide one, so other
+// users of libvips in the process are unaffected.
+//
+// While the guard lives, the options' cancel flag is polled at every step of
+// the computation; once it is set libvips is told to stop computing the
+// image, which then fails (and the decode yields no frame).
+#include <vips/vips8>
+
+#include "input/decode_options.h"
+
+namespace cull::input {
+
+class EvaluationGuard {
+public:
+    // Call before the image is computed (written to memory, copied to memory).
+    EvaluationGuard(vips::VImage& image, const DecodeOptions& options);
+    ~EvaluationGuard();
+    EvaluationGuard(const EvaluationGuard&) = delete;
+    EvaluationGuard& operator=(const EvaluationGuard&) = delete;
+
+private:
+    VipsImage* image_;
+    unsigned long handler_ = 0;
+};
+
+}  // namespace cull::input
