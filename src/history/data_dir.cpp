@@ -1,6 +1,7 @@
 #include "history/data_dir.h"
 
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
 
 #if !defined(_WIN32)
@@ -14,18 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> env_value(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v) return std::nullopt;
-    return std::string(v);
-}
-
 std::optional<std::string> home_folder() {
 #if defined(_WIN32)
-    if (auto v = env_value("USERPROFILE"); v && !v->empty()) return v;
+    if (auto v = environment_value("USERPROFILE"); v && !v->empty()) return v;
     return std::nullopt;
 #else
-    if (auto v = env_value("HOME"); v && !v->empty()) return v;
+    if (auto v = environment_value("HOME"); v && !v->empty()) return v;
     // No HOME (a service or a stripped environment): the password entry.
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::string buf(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
@@ -57,30 +52,41 @@ Platform current_platform() {
 }
 
 DataDirEnv current_data_dir_env() {
-    return {home_folder(), env_value("APPDATA"), env_value("XDG_DATA_HOME")};
+    return {home_folder(), environment_value("APPDATA"), environment_value("XDG_DATA_HOME")};
+}
+
+std::optional<std::string> environment_value(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+fs::path user_folder_location(Platform platform, const std::optional<std::string>& home,
+                              const std::optional<std::string>& windows_base,
+                              const std::optional<std::string>& xdg_base, const UserFolderRule& rule,
+                              const char* name) {
+    // Windows cannot hold an empty variable; an empty one counts as unset
+    // everywhere rather than meaning the working folder.
+    const std::optional<std::string>& base = platform == Platform::Windows ? windows_base
+                                             : platform == Platform::Other  ? xdg_base
+                                                                            : std::nullopt;
+    if (base && !base->empty()) return fs::path(*base) / name;
+    if (!home) return {};
+    const char* under = platform == Platform::MacOS     ? rule.macos_under_home
+                        : platform == Platform::Windows ? rule.windows_under_home
+                                                        : rule.other_under_home;
+    fs::path folder(*home);
+    for (std::string_view rest = under; !rest.empty();) {  // one component at a time
+        const std::size_t slash = rest.find('/');
+        folder /= fs::path(std::string(rest.substr(0, slash)));
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    return folder / name;
 }
 
 fs::path data_dir_location(Platform platform, const DataDirEnv& env) {
-    fs::path base;
-    switch (platform) {
-        case Platform::MacOS:
-            if (!env.home) return {};
-            base = fs::path(*env.home) / "Library" / "Application Support";
-            break;
-        case Platform::Windows:
-            // Windows cannot hold an empty variable; treat one as unset rather
-            // than writing into the working folder.
-            if (env.appdata && !env.appdata->empty()) base = fs::path(*env.appdata);
-            else if (env.home) base = fs::path(*env.home);
-            else return {};
-            break;
-        case Platform::Other:
-            if (env.xdg_data_home && !env.xdg_data_home->empty()) base = fs::path(*env.xdg_data_home);
-            else if (env.home) base = fs::path(*env.home) / ".local" / "share";
-            else return {};
-            break;
-    }
-    return base / DATA_DIR_NAME;
+    static constexpr UserFolderRule rule{"Library/Application Support", "", ".local/share"};
+    return user_folder_location(platform, env.home, env.appdata, env.xdg_data_home, rule, DATA_DIR_NAME);
 }
 
 PathResult app_data_dir() {

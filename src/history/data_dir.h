@@ -37,6 +37,22 @@ DataDirEnv current_data_dir_env();
 // would need the home folder and it is unknown.
 std::filesystem::path data_dir_location(Platform platform, const DataDirEnv& env);
 
+// The rule every per-user folder of the program follows: on Windows and
+// elsewhere a base folder from the environment when set and not empty, else
+// a folder under home; on macOS always a folder under home. Then `name`.
+struct UserFolderRule {
+    const char* macos_under_home;    // e.g. "Library/Application Support"
+    const char* windows_under_home;  // when the Windows variable is unset
+    const char* other_under_home;    // when the XDG variable is unset
+};
+std::filesystem::path user_folder_location(Platform platform, const std::optional<std::string>& home,
+                                           const std::optional<std::string>& windows_base,
+                                           const std::optional<std::string>& xdg_base,
+                                           const UserFolderRule& rule, const char* name);
+
+// An environment variable, nullopt when unset.
+std::optional<std::string> environment_value(const char* name);
+
 // A path, or the reason there is none.
 struct PathResult {
     std::filesystem::path path;

@@ -1,12 +1,8 @@
 #pragma once
-// Test helpers for the learning history: environment variables set for one
-// test and put back afterwards, a data folder in a temporary XDG_DATA_HOME,
-// and photo records to decide on.
-#include <stdlib.h>
-
+// Test helpers for the learning history: a data folder in a temporary
+// XDG_DATA_HOME, and photo records to decide on.
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 
@@ -14,28 +10,9 @@
 
 #include "analysis/photo_result.h"
 #include "support/fixtures.h"
+#include "support/scoped_env.h"
 
 namespace cull::test {
-
-// Sets (or, with nullopt, unsets) a variable until the end of the scope.
-class ScopedEnv {
-public:
-    ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-        if (const char* old = ::getenv(name_.c_str())) old_ = old;
-        if (value) ::setenv(name_.c_str(), value->c_str(), 1);
-        else ::unsetenv(name_.c_str());
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-        else ::unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 // Every test gets its own empty XDG_DATA_HOME.
 class HistoryTest : public ::testing::Test {
