@@ -1,7 +1,10 @@
 // How far the display decodes are from the exact ones, and how much faster:
 // for each photo given (files or folders), at the thumbnail and preview caps,
 // the mean absolute difference per channel (R, G, B) between
-// read_display_image and safe_read_image, the route taken and both times.
+// read_display_image and safe_read_image, the route taken and both times;
+// then the same for what the panel shows, the frame fitted into the card and
+// preview boxes: read_display_image_in_box against the exact frame resampled
+// into the box.
 //
 //   display_diff PATH...
 #include <algorithm>
@@ -11,11 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <vector>
+
+#include <vips/vips8>
 
 #include "input/decode.h"
 #include "input/display_decode.h"
 #include "input/extension.h"
+#include "input/vips_frame.h"
 
 namespace fs = std::filesystem;
 using namespace cull::input;
@@ -38,6 +45,22 @@ double ms_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+std::optional<RgbImage> exact_in_box(const fs::path& file, int cap, FrameSize box) {
+    auto exact = safe_read_image(file, cap);
+    if (!exact) return exact;
+    const FrameSize fit = fitted_size({exact->width, exact->height}, box);
+    if (fit == FrameSize{exact->width, exact->height}) return exact;
+    return rgb_frame_of_size(vips::VImage::new_from_memory(exact->pixels.data(), exact->pixels.size(),
+                                                           exact->width, exact->height, 3,
+                                                           VIPS_FORMAT_UCHAR),
+                             fit);
+}
+
+struct Mode {
+    int cap;
+    std::optional<FrameSize> box;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,15 +78,20 @@ int main(int argc, char** argv) {
     std::sort(files.begin(), files.end());
     std::printf("%-28s %5s %-12s %9s %9s %6s %6s %6s\n", "file", "cap", "route", "exact_ms",
                 "shown_ms", "mad_r", "mad_g", "mad_b");
-    for (int cap : {650, 1100}) {
+    const Mode modes[] = {{650, std::nullopt}, {1100, std::nullopt}, {650, FrameSize{190, 125}},
+                          {1100, FrameSize{520, 330}}};
+    for (const Mode& mode : modes) {
+        const int cap = mode.cap;
+        if (mode.box) std::printf("-- fitted into %d x %d\n", mode.box->width, mode.box->height);
         std::array<double, 3> worst{};
         for (const fs::path& file : files) {
             auto t0 = std::chrono::steady_clock::now();
-            const auto exact = safe_read_image(file, cap);
+            const auto exact = mode.box ? exact_in_box(file, cap, *mode.box) : safe_read_image(file, cap);
             const double exact_ms = ms_since(t0);
             DisplayRoute route = DisplayRoute::none;
             t0 = std::chrono::steady_clock::now();
-            const auto shown = read_display_image(file, cap, &route);
+            const auto shown = mode.box ? read_display_image_in_box(file, cap, *mode.box, &route)
+                                        : read_display_image(file, cap, &route);
             const double shown_ms = ms_since(t0);
             if (!exact || !shown || exact->width != shown->width || exact->height != shown->height) {
                 std::printf("%-28s %5d %-12s size mismatch or failure\n",
@@ -79,7 +107,8 @@ int main(int argc, char** argv) {
                         sum[0] / n, sum[1] / n, sum[2] / n);
             for (int c = 0; c < 3; ++c) worst[c] = std::max(worst[c], sum[c] / n);
         }
-        std::printf("worst at cap %d: %.2f %.2f %.2f\n", cap, worst[0], worst[1], worst[2]);
+        std::printf("worst at cap %d%s: %.2f %.2f %.2f\n", cap, mode.box ? " in the box" : "", worst[0],
+                    worst[1], worst[2]);
     }
     return 0;
 }

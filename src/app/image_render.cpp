@@ -12,6 +12,7 @@
 
 #include "input/decode.h"
 #include "input/display_decode.h"
+#include "input/reduce.h"
 #include "input/vips_runtime.h"
 
 namespace cull::app {
@@ -22,9 +23,6 @@ std::atomic<double> g_display_ratio{1.0};
 
 // One start-up of libvips for the whole process, shared with the decoders.
 void ensure_vips() { (void)input::start_vips(); }
-
-// Nearest whole number of num / den for non-negative values.
-long long rounded_ratio(long long num, long long den) { return (2 * num + den) / (2 * den); }
 
 // Lanczos resample of an RGB frame to exactly `size`.
 QImage resample(const input::RgbImage& frame, QSize size) {
@@ -80,24 +78,10 @@ QImage render_file(const std::filesystem::path& path, int cap, QSize box) {
 }  // namespace
 
 BoxFit fit_in_box(int width, int height, QSize box) {
-    const int bw = box.width();
-    const int bh = box.height();
-    if (width <= 0 || height <= 0 || bw <= 0 || bh <= 0) return {QSize(0, 0), QPoint(0, 0)};
-    int fw = width;
-    int fh = height;
-    if (width > bw || height > bh) {
-        // Width-bound when width/height >= bw/bh, compared without division.
-        if (static_cast<long long>(width) * bh >= static_cast<long long>(height) * bw) {
-            fw = bw;
-            fh = static_cast<int>(std::clamp<long long>(
-                rounded_ratio(static_cast<long long>(height) * bw, width), 1, bh));
-        } else {
-            fh = bh;
-            fw = static_cast<int>(std::clamp<long long>(
-                rounded_ratio(static_cast<long long>(width) * bh, height), 1, bw));
-        }
-    }
-    return {QSize(fw, fh), QPoint((bw - fw) / 2, (bh - fh) / 2)};
+    const input::FrameSize fit =
+        input::fitted_size({width, height}, {box.width(), box.height()});
+    if (fit.width == 0) return {QSize(0, 0), QPoint(0, 0)};
+    return {QSize(fit.width, fit.height), QPoint((box.width() - fit.width) / 2, (box.height() - fit.height) / 2)};
 }
 
 QImage render_on_white(const input::RgbImage& frame, QSize box) {
@@ -163,10 +147,12 @@ QImage render_for_display(const DisplayKey& key) {
         }
         const double ratio = display_ratio();
         const int cap = static_cast<int>(std::ceil(display_decode_cap(key.kind) * ratio));
-        const auto frame = input::read_display_image(path, cap);
+        const QSize device_box(static_cast<int>(std::lround(box.width() * ratio)),
+                               static_cast<int>(std::lround(box.height() * ratio)));
+        // Already fitted to the box, so pasting it on white resamples nothing.
+        const auto frame = input::read_display_image_in_box(path, cap, {device_box.width(), device_box.height()});
         if (!frame) return {};
-        QImage image = render_on_white(*frame, QSize(static_cast<int>(std::lround(box.width() * ratio)),
-                                                     static_cast<int>(std::lround(box.height() * ratio))));
+        QImage image = render_on_white(*frame, device_box);
         image.setDevicePixelRatio(ratio);
         return image;
     } catch (const std::exception&) {

@@ -2,6 +2,7 @@
 
 #include "input/display_decode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -40,11 +41,27 @@ bool same_shape(long long width, long long height, FrameSize wanted) {
     return std::abs(a / b - 1.0) <= SHAPE_TOLERANCE;
 }
 
+// The frame wanted in the end: the cap's frame, or that fitted into the box.
+FrameSize target_of(FrameSize frame, const std::optional<FrameSize>& box) {
+    return box ? fitted_size(frame, *box) : frame;
+}
+
+// An exact frame brought to the target size (same resampling as every frame).
+std::optional<RgbImage> to_target(std::optional<RgbImage> frame, const std::optional<FrameSize>& box) {
+    if (!frame || !box) return frame;
+    const FrameSize target = target_of({frame->width, frame->height}, box);
+    if (target == FrameSize{frame->width, frame->height}) return frame;
+    const vips::VImage image = vips::VImage::new_from_memory(
+        frame->pixels.data(), frame->pixels.size(), frame->width, frame->height, 3, VIPS_FORMAT_UCHAR);
+    return rgb_frame_of_size(image, target);
+}
+
 std::optional<RgbImage> standard_display(const std::filesystem::path& path, int max_side,
-                                         DisplayRoute& route) {
+                                         const std::optional<FrameSize>& box, DisplayRoute& route) {
     // Only a JPEG has a cheaper route; the rest is decoded as the analysis does.
     route = DisplayRoute::standard;
-    if (file_content_kind(path) != ContentKind::jpeg) return read_standard_image(path, max_side);
+    if (file_content_kind(path) != ContentKind::jpeg)
+        return to_target(read_standard_image(path, max_side), box);
 
     // The header alone tells the size and the orientation.
     const DecodeOptions options;
@@ -57,7 +74,14 @@ std::optional<RgbImage> standard_display(const std::filesystem::path& path, int 
     const std::optional<FrameSize> upright =
         quarter_turn ? reduced_size(height, width, max_side) : reduced_size(width, height, max_side);
     if (!upright) return std::nullopt;
-    const FrameSize stored = quarter_turn ? FrameSize{upright->height, upright->width} : *upright;
+    const FrameSize target = target_of(*upright, box);
+    // Going straight to a box, the decode keeps twice the box's detail (never
+    // more than the cap's frame): a 1/8 decode only just covering the box
+    // left fine texture visibly softer than the exact route.
+    const FrameSize covered = box ? FrameSize{std::min(2 * target.width, upright->width),
+                                              std::min(2 * target.height, upright->height)}
+                                  : target;
+    const FrameSize stored = quarter_turn ? FrameSize{covered.height, covered.width} : covered;
 
     const int shrink = jpeg_shrink_for(width, height, stored.width, stored.height);
     if (shrink > 1) {
@@ -71,7 +95,7 @@ std::optional<RgbImage> standard_display(const std::filesystem::path& path, int 
         }
         image = image.autorot();
     }
-    return rgb_frame_of_size(image, *upright, options);
+    return rgb_frame_of_size(image, target, options);
 }
 
 // A LibRaw handle with the develop settings of the analysis.
@@ -164,7 +188,7 @@ std::optional<RgbImage> half_size_develop(const std::filesystem::path& path, Fra
 }
 
 std::optional<RgbImage> raw_display(const std::filesystem::path& path, int max_side,
-                                    DisplayRoute& route) {
+                                    const std::optional<FrameSize>& box, DisplayRoute& route) {
     std::optional<FrameSize> wanted;
     bool half_covers = false;
     {
@@ -174,6 +198,7 @@ std::optional<RgbImage> raw_display(const std::filesystem::path& path, int max_s
             if (!DecodeOptions{}.within_limit(sizes.width, sizes.height)) return std::nullopt;
             wanted = reduced_size(sizes.width, sizes.height, max_side);
             if (wanted) {
+                wanted = target_of(*wanted, box);
                 if (auto frame = embedded_preview(*raw.get(), *wanted)) {
                     route = DisplayRoute::raw_embedded;
                     return frame;
@@ -189,7 +214,7 @@ std::optional<RgbImage> raw_display(const std::filesystem::path& path, int max_s
         }
     }
     route = DisplayRoute::raw_full;
-    return read_raw_preview(path, max_side);
+    return to_target(read_raw_preview(path, max_side), box);
 }
 
 }  // namespace
@@ -202,20 +227,38 @@ int jpeg_shrink_for(long long width, long long height, long long wanted_width,
     return 1;
 }
 
-std::optional<RgbImage> read_display_image(const std::filesystem::path& path, int max_side,
-                                           DisplayRoute* route) {
+namespace {
+
+std::optional<RgbImage> display_image(const std::filesystem::path& path, int max_side,
+                                      const std::optional<FrameSize>& box, DisplayRoute* route) {
     DisplayRoute taken = DisplayRoute::none;
     std::optional<RgbImage> frame;
     if (start_vips()) {
         try {
-            frame = is_raw_extension(path_extension(path)) ? raw_display(path, max_side, taken)
-                                                           : standard_display(path, max_side, taken);
+            frame = is_raw_extension(path_extension(path)) ? raw_display(path, max_side, box, taken)
+                                                           : standard_display(path, max_side, box, taken);
         } catch (...) {
             frame.reset();
         }
     }
     if (route) *route = frame ? taken : DisplayRoute::none;
     return frame;
+}
+
+}  // namespace
+
+std::optional<RgbImage> read_display_image(const std::filesystem::path& path, int max_side,
+                                           DisplayRoute* route) {
+    return display_image(path, max_side, std::nullopt, route);
+}
+
+std::optional<RgbImage> read_display_image_in_box(const std::filesystem::path& path, int max_side,
+                                                  FrameSize box, DisplayRoute* route) {
+    if (box.width < 1 || box.height < 1) {
+        if (route) *route = DisplayRoute::none;
+        return std::nullopt;
+    }
+    return display_image(path, max_side, box, route);
 }
 
 }  // namespace cull::input

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "input/reduce.h"
 #include "input/rgb_image.h"
 
 namespace cull::input {
@@ -26,6 +27,13 @@ enum class DisplayRoute { none, standard, jpeg_shrunk, raw_embedded, raw_half_si
 
 std::optional<RgbImage> read_display_image(const std::filesystem::path& path, int max_side,
                                            DisplayRoute* route = nullptr);
+
+// The frame `read_display_image` gives, fitted into `box` (`fitted_size`),
+// reached without making the cap's frame first: the JPEG shrink and the RAW
+// preview only need to cover the fitted size, and one resampling takes the
+// decode straight to it. What a boxed display image is made from.
+std::optional<RgbImage> read_display_image_in_box(const std::filesystem::path& path, int max_side,
+                                                  FrameSize box, DisplayRoute* route = nullptr);
 
 // The JPEG decode shrink (1, 2, 4 or 8) for an image of width x height whose
 // frame is wanted at `wanted` (same orientation): the largest that keeps both

@@ -18,4 +18,10 @@ struct FrameSize {
 
 std::optional<FrameSize> reduced_size(long long width, long long height, int max_side);
 
+// The size a frame takes when fitted into `box` with its aspect ratio kept.
+// A frame that fits in both directions keeps its size; otherwise one side
+// equals the box's side and the other is rounded to the nearest pixel, at
+// least 1 and at most the box's side. {0, 0} for an empty frame or box.
+FrameSize fitted_size(FrameSize frame, FrameSize box);
+
 }  // namespace cull::input

@@ -1,5 +1,7 @@
 // Display decodes: the same frame size as the exact decode, a few levels
 // apart at most, by the cheaper route where there is one.
+#include <vips/vips8>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 
 #include "input/decode.h"
 #include "input/display_decode.h"
+#include "input/vips_frame.h"
 #include "support/fixtures.h"
 
 namespace cull::input {
@@ -111,6 +114,57 @@ TEST(ReadDisplayImage, UnreadableFilesGiveNothing) {
         EXPECT_FALSE(read_display_image(dir / name, 650, &route)) << name;
         EXPECT_EQ(route, DisplayRoute::none);
     }
+}
+
+// The exact frame at the cap, then fitted into the box: what the panel
+// showed before the decode went straight to the box.
+std::optional<RgbImage> exact_in_box(const fs::path& file, int cap, FrameSize box) {
+    auto exact = safe_read_image(file, cap);
+    if (!exact) return exact;
+    const FrameSize fit = fitted_size({exact->width, exact->height}, box);
+    if (fit == FrameSize{exact->width, exact->height}) return exact;
+    return rgb_frame_of_size(vips::VImage::new_from_memory(exact->pixels.data(), exact->pixels.size(),
+                                                           exact->width, exact->height, 3,
+                                                           VIPS_FORMAT_UCHAR),
+                             fit);
+}
+
+TEST(ReadDisplayImage, InABoxTheDecodeGoesStraightToTheFittedSize) {
+    TempDir dir;
+    test::write_image(dir / "big.jpg", scene(2400, 1600), "[Q=92]");
+    test::write_image_oriented(dir / "turned.jpg", scene(1600, 1200), 6, "[Q=92]");
+    test::write_image(dir / "pic.png", scene(900, 500));
+    test::write_image(dir / "small.jpg", scene(120, 80));
+    test::write_cfa_dng(dir / "IMG_0001.DNG", 1600, 1200, [](int x, int y) {
+        return static_cast<std::uint16_t>(8000 + 20 * (x % 200) + 10 * (y % 300));
+    });
+    struct Case {
+        const char* name;
+        int cap;
+        FrameSize box;
+        DisplayRoute route;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"big.jpg", 650, {190, 125}, DisplayRoute::jpeg_shrunk, 2.0},   // 1/8 still covers 188 x 125
+        {"big.jpg", 1100, {520, 330}, DisplayRoute::jpeg_shrunk, 2.0},
+        {"turned.jpg", 650, {190, 125}, DisplayRoute::jpeg_shrunk, 2.0},  // upright: 94 x 125
+        {"pic.png", 650, {190, 125}, DisplayRoute::standard, 0.0},       // no cheaper route: exact
+        {"small.jpg", 650, {190, 125}, DisplayRoute::standard, 0.0},     // fits as it is
+        {"IMG_0001.DNG", 1100, {520, 330}, DisplayRoute::raw_half_size, 3.0},  // half size now covers
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.cap));
+        DisplayRoute route = DisplayRoute::none;
+        const auto shown = read_display_image_in_box(dir / c.name, c.cap, c.box, &route);
+        const auto exact = exact_in_box(dir / c.name, c.cap, c.box);
+        ASSERT_TRUE(shown && exact);
+        EXPECT_EQ(route, c.route);
+        ASSERT_EQ(shown->width, exact->width);
+        ASSERT_EQ(shown->height, exact->height);
+        EXPECT_LE(worst_channel_difference(*shown, *exact), c.tolerance);
+    }
+    EXPECT_FALSE(read_display_image_in_box(dir / "big.jpg", 650, {0, 125}).has_value());
 }
 
 TEST(ReadDisplayImage, CorpusPhotosStayCloseToTheExactDecode) {
