@@ -4,7 +4,8 @@
 #   scripts/sanitize.sh asan   AddressSanitizer + UBSan over the whole suite (build-asan/)
 #   scripts/sanitize.sh tsan   ThreadSanitizer over the suites of our own threaded
 #                              code (build-tsan/): the analysis task pool, the
-#                              export's concurrent copies, the history appends
+#                              export's concurrent copies, the history appends,
+#                              the display threads
 #   scripts/sanitize.sh        both
 #
 # Any finding ends the test that meets it (the builds use -fno-sanitize-recover),
@@ -43,7 +44,7 @@ run_tsan() {
   # Only the engine: ThreadSanitizer cannot see the futex-based locks inside
   # Debian's Qt and GLib, so over the window's code it reports races that are
   # not ours.
-  local suites=(analysis_tests export_tests history_tests)
+  local suites=(analysis_tests export_tests history_tests workers_tests)
   stage "ThreadSanitizer: configure and build ${suites[*]} in $dir"
   cmake -S . -B "$dir" -G Ninja "${FLAGS[@]}" \
     -DCULL_SANITIZE=thread -DCULL_BUILD_APP=OFF -DCULL_BUILD_BENCH=OFF "${LAUNCHER[@]}" >/dev/null

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "app/display_pool.h"
+#include "workers/display_pool.h"
 #include "app/image_render.h"
 #include "app/post_box.h"
 
@@ -52,7 +52,7 @@ void DisplayImages::set_renderer(Renderer renderer) {
 void DisplayImages::set_executor(Executor executor) { executor_ = std::move(executor); }
 
 DisplayImages::Executor DisplayImages::pool_executor() {
-    return [](std::function<void()> task) { DisplayPool::shared().submit(std::move(task)); };
+    return [](std::function<void()> task) { workers::DisplayPool::shared().submit(std::move(task)); };
 }
 
 DisplayImages::Executor DisplayImages::inline_executor() {

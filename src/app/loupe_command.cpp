@@ -2,10 +2,10 @@
 // preview opens a loupe on the photo on show; the loupe closes on Z or Esc.
 #include <algorithm>
 
-#include "app/display_pool.h"
 #include "app/image_render.h"
 #include "app/loupe.h"
 #include "app/tamsel_app.h"
+#include "workers/display_pool.h"
 
 namespace cull::app {
 
@@ -13,7 +13,7 @@ Loupe::Loader default_loupe_loader() {
     // On the display threads, ahead of the images loaded ahead: the user is
     // waiting for this one.
     return [](const std::string& path, std::function<void(QImage)> done) {
-        DisplayPool::shared().submit_first([path, done = std::move(done)] { done(Loupe::decode_full(path)); });
+        workers::DisplayPool::shared().submit_first([path, done = std::move(done)] { done(Loupe::decode_full(path)); });
     };
 }
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/display_pool.h"
+#include "workers/display_pool.h"
 #include "app/post_box.h"
 #include "app/start_up.h"
 
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     // A scan or copy worker, or a display render, may still be inside a long
     // decode; the process ends now instead of waiting for it or tearing
     // globals down under it.
-    if (cull::app::running_workers() > 0 || cull::app::running_display_tasks() > 0) {
+    if (cull::app::running_workers() > 0 || cull::workers::running_display_tasks() > 0) {
         std::fflush(nullptr);
         std::_Exit(rc);
     }

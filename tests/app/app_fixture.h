@@ -7,7 +7,7 @@
 #include <memory>
 #include <ostream>
 
-#include "app/display_pool.h"
+#include "workers/display_pool.h"
 #include "app/tamsel_app.h"
 #include "fake_dialogs.h"
 #include "support/fixtures.h"
@@ -41,7 +41,7 @@ protected:
         app.reset();
         root.reset();
         // Renders left running would still be inside libvips when the process ends.
-        app::DisplayPool::shared().wait_idle();
+        workers::DisplayPool::shared().wait_idle();
     }
 
     // The window's remembered preferences live here, never in the user's folder.

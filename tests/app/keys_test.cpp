@@ -133,7 +133,9 @@ TEST_F(KeysTest, KeysActOnTheReviewWhereverTheFocusIs) {
         } else {
             EXPECT_TRUE(recorded.empty());
         }
-        if (c.status) EXPECT_EQ(app->status->text(), c.status);
+        if (c.status) {
+            EXPECT_EQ(app->status->text(), c.status);
+        }
         // The selected table row is the group on show, so the keys and the
         // table never disagree.
         EXPECT_EQ(row_id(*app, app->tree->currentIndex().row()), QByteArray("group::") + c.group);

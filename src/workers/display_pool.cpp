@@ -1,4 +1,4 @@
-#include "app/display_pool.h"
+#include "workers/display_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,8 +7,7 @@
 #include <mutex>
 #include <thread>
 
-
-namespace cull::app {
+namespace cull::workers {
 
 struct DisplayPool::Queue {
     std::mutex mutex;
@@ -96,4 +95,4 @@ void serve(DisplayPool::Queue* queue) {
 
 }  // namespace
 
-}  // namespace cull::app
+}  // namespace cull::workers

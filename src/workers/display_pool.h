@@ -14,7 +14,7 @@
 // full-size decode) is submitted directly, ahead of them. Any thread.
 #include <functional>
 
-namespace cull::app {
+namespace cull::workers {
 
 class DisplayPool {
 public:
@@ -46,4 +46,4 @@ int display_thread_count();
 // Tasks of the pool running right now, anywhere in the process.
 int running_display_tasks();
 
-}  // namespace cull::app
+}  // namespace cull::workers
