@@ -17,12 +17,9 @@
 #include <optional>
 #include <vector>
 
-#include <vips/vips8>
-
 #include "input/decode.h"
 #include "input/display_decode.h"
 #include "input/extension.h"
-#include "input/vips_frame.h"
 
 namespace fs = std::filesystem;
 using namespace cull::input;
@@ -45,15 +42,11 @@ double ms_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The exact frame at the cap, then fitted into the box: what the panel
+// showed before the decode went straight to the box.
 std::optional<RgbImage> exact_in_box(const fs::path& file, int cap, FrameSize box) {
     auto exact = safe_read_image(file, cap);
-    if (!exact) return exact;
-    const FrameSize fit = fitted_size({exact->width, exact->height}, box);
-    if (fit == FrameSize{exact->width, exact->height}) return exact;
-    return rgb_frame_of_size(vips::VImage::new_from_memory(exact->pixels.data(), exact->pixels.size(),
-                                                           exact->width, exact->height, 3,
-                                                           VIPS_FORMAT_UCHAR),
-                             fit);
+    return exact ? frame_in_box(std::move(*exact), box) : exact;
 }
 
 struct Mode {

@@ -11,12 +11,10 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QSettings>
 #include <QTest>
 #include <QTreeView>
 #include <QWidget>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,26 +23,15 @@
 #include "analysis/score.h"
 #include "app/display_images.h"
 #include "app/tamsel_app.h"
+#include "window_bench_support.h"
 
 namespace fs = std::filesystem;
 using namespace cull::app;
 
 namespace {
 
-class SilentDialogs final : public Dialogs {
-public:
-    void error(const QString&, const QString&) override {}
-    void info(const QString&, const QString&) override {}
-    bool ask_yes_no(const QString&, const QString&) override { return false; }
-    std::optional<QString> choose_folder(const QString&) override { return std::nullopt; }
-};
-
-std::optional<fs::path> corpus() {
-    const char* env = std::getenv("CULL_SHARED_CORPUS");
-    fs::path dir = env && *env ? fs::path(env) : fs::path(CULL_SOURCE_DIR) / ".." / "shared" / "corpus";
-    if (fs::is_directory(dir)) return dir;
-    return std::nullopt;
-}
+using cull::bench::corpus;
+using cull::bench::SilentDialogs;
 
 std::vector<fs::path> jpegs_in(const fs::path& dir) {
     std::vector<fs::path> found;
@@ -135,16 +122,4 @@ void BM_NextGroupKeyUncached(benchmark::State& state) { next_group_key(state, fa
 BENCHMARK(BM_NextGroupKeyCached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextGroupKeyUncached)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Keep the user's history and remembered preferences out of it.
-    const fs::path home = fs::temp_directory_path() / "cull_bench_keys_home";
-    fs::create_directories(home / "data");
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((home / "data").string()));
-    QApplication qapp(argc, argv);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(home.string()));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return cull::bench::run_window_benchmarks(argc, argv, "cull_bench_keys_home"); }

@@ -21,7 +21,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -31,6 +30,7 @@
 #include "analysis/score.h"
 #include "app/image_render.h"
 #include "app/tamsel_app.h"
+#include "window_bench_support.h"
 #ifdef CULL_HAVE_DNG_WRITER
 #include "support/fixtures.h"
 #endif
@@ -40,20 +40,8 @@ using namespace cull::app;
 
 namespace {
 
-class SilentDialogs final : public Dialogs {
-public:
-    void error(const QString&, const QString&) override {}
-    void info(const QString&, const QString&) override {}
-    bool ask_yes_no(const QString&, const QString&) override { return false; }
-    std::optional<QString> choose_folder(const QString&) override { return std::nullopt; }
-};
-
-std::optional<fs::path> corpus() {
-    const char* env = std::getenv("CULL_SHARED_CORPUS");
-    fs::path dir = env && *env ? fs::path(env) : fs::path(CULL_SOURCE_DIR) / ".." / "shared" / "corpus";
-    if (fs::is_directory(dir)) return dir;
-    return std::nullopt;
-}
+using cull::bench::corpus;
+using cull::bench::SilentDialogs;
 
 std::vector<fs::path> files_in(const fs::path& dir, const std::string& ext) {
     std::vector<fs::path> found;
@@ -274,15 +262,4 @@ BENCHMARK(BM_OpenGroupCached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFreshGroupJpeg12MP)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenFreshGroupCorpusDng)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Keep the user's learning history out of it: the window reads it at start-up.
-    const fs::path data_home = fs::temp_directory_path() / "cull_bench_data_home";
-    fs::create_directories(data_home);
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data_home.string()));
-    QApplication qapp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return cull::bench::run_window_benchmarks(argc, argv, "cull_bench_panel_home"); }

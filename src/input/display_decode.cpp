@@ -46,14 +46,10 @@ FrameSize target_of(FrameSize frame, const std::optional<FrameSize>& box) {
     return box ? fitted_size(frame, *box) : frame;
 }
 
-// An exact frame brought to the target size (same resampling as every frame).
+// An exact frame brought into the box, when there is one.
 std::optional<RgbImage> to_target(std::optional<RgbImage> frame, const std::optional<FrameSize>& box) {
     if (!frame || !box) return frame;
-    const FrameSize target = target_of({frame->width, frame->height}, box);
-    if (target == FrameSize{frame->width, frame->height}) return frame;
-    const vips::VImage image = vips::VImage::new_from_memory(
-        frame->pixels.data(), frame->pixels.size(), frame->width, frame->height, 3, VIPS_FORMAT_UCHAR);
-    return rgb_frame_of_size(image, target);
+    return frame_in_box(std::move(*frame), *box);
 }
 
 std::optional<RgbImage> standard_display(const std::filesystem::path& path, int max_side,
@@ -218,6 +214,20 @@ std::optional<RgbImage> raw_display(const std::filesystem::path& path, int max_s
 }
 
 }  // namespace
+
+std::optional<RgbImage> frame_in_box(RgbImage frame, FrameSize box) {
+    const FrameSize fit = fitted_size({frame.width, frame.height}, box);
+    if (fit == FrameSize{frame.width, frame.height}) return frame;
+    if (fit.width == 0) return std::nullopt;
+    try {
+        // Borrowed: `frame` outlives the pipeline, which is computed before returning.
+        const vips::VImage image = vips::VImage::new_from_memory(frame.pixels.data(), frame.pixels.size(),
+                                                                 frame.width, frame.height, 3, VIPS_FORMAT_UCHAR);
+        return rgb_frame_of_size(image, fit);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 int jpeg_shrink_for(long long width, long long height, long long wanted_width,
                     long long wanted_height) {

@@ -35,6 +35,10 @@ std::optional<RgbImage> read_display_image(const std::filesystem::path& path, in
 std::optional<RgbImage> read_display_image_in_box(const std::filesystem::path& path, int max_side,
                                                   FrameSize box, DisplayRoute* route = nullptr);
 
+// A frame brought into `box` (`fitted_size`) by the resampling every frame
+// gets; the frame itself when it already fits. Nothing on failure.
+std::optional<RgbImage> frame_in_box(RgbImage frame, FrameSize box);
+
 // The JPEG decode shrink (1, 2, 4 or 8) for an image of width x height whose
 // frame is wanted at `wanted` (same orientation): the largest that keeps both
 // sides at or above the wanted ones.

@@ -1,7 +1,5 @@
 // Display decodes: the same frame size as the exact decode, a few levels
 // apart at most, by the cheaper route where there is one.
-#include <vips/vips8>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +11,6 @@
 
 #include "input/decode.h"
 #include "input/display_decode.h"
-#include "input/vips_frame.h"
 #include "support/fixtures.h"
 
 namespace cull::input {
@@ -120,13 +117,7 @@ TEST(ReadDisplayImage, UnreadableFilesGiveNothing) {
 // showed before the decode went straight to the box.
 std::optional<RgbImage> exact_in_box(const fs::path& file, int cap, FrameSize box) {
     auto exact = safe_read_image(file, cap);
-    if (!exact) return exact;
-    const FrameSize fit = fitted_size({exact->width, exact->height}, box);
-    if (fit == FrameSize{exact->width, exact->height}) return exact;
-    return rgb_frame_of_size(vips::VImage::new_from_memory(exact->pixels.data(), exact->pixels.size(),
-                                                           exact->width, exact->height, 3,
-                                                           VIPS_FORMAT_UCHAR),
-                             fit);
+    return exact ? frame_in_box(std::move(*exact), box) : exact;
 }
 
 TEST(ReadDisplayImage, InABoxTheDecodeGoesStraightToTheFittedSize) {
