@@ -216,7 +216,8 @@ void TamselApp::build_ui() {
     learning_status->setFont(style::font(9, true));
     status_row->addWidget(learning_status);
     status_row->addStretch(1);
-    feedback_status = new QLabel(QStringLiteral("Select a group to review images."));
+    // Status lines carry names and paths: shortened to their room, never widening the window.
+    feedback_status = new ElidedLabel(QStringLiteral("Select a group to review images."));
     feedback_status->setFont(style::font(9, true));
     feedback_status->setStyleSheet(QStringLiteral("color: #1b7f2a;"));
     status_row->addWidget(feedback_status);
@@ -372,8 +373,8 @@ void TamselApp::build_ui() {
     progress->setTextVisible(false);
     bottom_layout->addWidget(progress);
     bottom_layout->addSpacing(4);
-    status = new QLabel(QStringLiteral("Choose a photo folder to begin."));
-    bottom_layout->addWidget(status, 0, Qt::AlignLeft);
+    status = new ElidedLabel(QStringLiteral("Choose a photo folder to begin."));
+    bottom_layout->addWidget(status);
     outer->addWidget(bottom);
 
     show_start_up_review_texts();

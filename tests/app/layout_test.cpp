@@ -118,6 +118,26 @@ TEST_F(LayoutTest, ScreensAndNameLengths) {
     }
 }
 
+TEST_F(LayoutTest, LongStatusLinesNeverWidenTheWindow) {
+    const app::WindowGeometry g = app::fit_to_screen(1366, 768);
+    root->resize(g.width, g.height);
+    root->show();
+    settle();
+    const QString path = QStringLiteral("/media/card/") + QString(300, QLatin1Char('x')) + QStringLiteral(".jpg");
+    app->status->setText(QStringLiteral("Reading 12/400: ") + path);
+    app->feedback_status->setText(QStringLiteral("Reviewing ") + path);
+    settle();
+    EXPECT_LE(root->minimumSizeHint().width(), g.width);
+    EXPECT_EQ(root->width(), g.width);
+    for (QLabel* line : {app->status, app->feedback_status}) {
+        EXPECT_LE(rect_in(line, root.get()).right(), root->width() - 1);
+        auto* elided = dynamic_cast<app::ElidedLabel*>(line);
+        ASSERT_NE(elided, nullptr);
+        EXPECT_TRUE(elided->is_elided());
+        EXPECT_TRUE(line->text().endsWith(path)) << "the whole text is kept";
+    }
+}
+
 TEST_F(LayoutTest, LongCaptionsAreShortenedInTheMiddleWithTheWholeTextKept) {
     root->resize(1306, 760);
     root->show();
