@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <vector>
 
 #include "input/content_kind.h"
 #include "input/decode.h"
@@ -170,16 +175,84 @@ std::optional<RgbImage> embedded_preview(LibRaw& raw, FrameSize wanted) {
     return rgb_frame_of_size(image, wanted);
 }
 
-std::optional<RgbImage> half_size_develop(const std::filesystem::path& path, FrameSize wanted) {
+// A half-size develop, kept as LibRaw gave it (1 or 3 samples per pixel).
+struct Developed {
+    std::filesystem::path path;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    int width = 0;
+    int height = 0;
+    int colors = 0;
+    std::vector<unsigned char> samples;
+};
+
+// The last few half-size develops. A photo's preview and its card are asked
+// for one after the other, and developing costs far more than resampling, so
+// the second reuses the first's develop. Keyed by path, size and modification
+// time, so a photo changed on disk is developed again.
+class RecentDevelops {
+public:
+    std::shared_ptr<const Developed> find(const std::filesystem::path& path, std::uintmax_t size,
+                                          std::filesystem::file_time_type modified) {
+        std::lock_guard lock(mutex_);
+        for (const auto& d : kept_)
+            if (d->path == path && d->size == size && d->modified == modified) return d;
+        return nullptr;
+    }
+    void keep(std::shared_ptr<const Developed> developed) {
+        std::lock_guard lock(mutex_);
+        kept_.push_front(std::move(developed));
+        if (kept_.size() > KEPT) kept_.pop_back();
+    }
+
+private:
+    static constexpr std::size_t KEPT = 2;  // one per display thread is enough on most machines
+    std::mutex mutex_;
+    std::deque<std::shared_ptr<const Developed>> kept_;
+};
+
+RecentDevelops& recent_develops() {
+    static RecentDevelops* recent = new RecentDevelops;  // never destroyed: used by detached threads
+    return *recent;
+}
+
+std::shared_ptr<const Developed> develop_half_size(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    const std::filesystem::file_time_type modified = ec ? std::filesystem::file_time_type() :
+                                                          std::filesystem::last_write_time(path, ec);
+    const bool known = !ec;
+    if (known) {
+        if (auto kept = recent_develops().find(path, size, modified)) return kept;
+    }
     LibRawHandle raw;
-    if (!open_raw(raw, path, true)) return std::nullopt;
-    if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS) return std::nullopt;
+    if (!open_raw(raw, path, true)) return nullptr;
+    if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS) return nullptr;
     int error = LIBRAW_SUCCESS;
-    ProcessedImage developed(raw->dcraw_make_mem_image(&error));
-    if (!developed || error != LIBRAW_SUCCESS) return std::nullopt;
+    ProcessedImage image(raw->dcraw_make_mem_image(&error));
+    if (!image || error != LIBRAW_SUCCESS) return nullptr;
     raw.release();
-    const vips::VImage image = wrap_bitmap(*developed);
-    if (!covers(image.width(), image.height(), wanted)) return std::nullopt;
+    wrap_bitmap(*image);  // throws for a bitmap that cannot be used
+    auto developed = std::make_shared<Developed>();
+    developed->path = path;
+    developed->size = size;
+    developed->modified = modified;
+    developed->width = image->width;
+    developed->height = image->height;
+    developed->colors = image->colors;
+    const std::size_t bytes = static_cast<std::size_t>(image->width) * image->height * image->colors;
+    developed->samples.assign(image->data, image->data + bytes);
+    if (known) recent_develops().keep(developed);
+    return developed;
+}
+
+std::optional<RgbImage> half_size_develop(const std::filesystem::path& path, FrameSize wanted) {
+    const std::shared_ptr<const Developed> developed = develop_half_size(path);
+    if (!developed || !covers(developed->width, developed->height, wanted)) return std::nullopt;
+    // Borrowed: `developed` outlives the pipeline, which is computed before returning.
+    const vips::VImage image = vips::VImage::new_from_memory(
+        const_cast<unsigned char*>(developed->samples.data()), developed->samples.size(), developed->width,
+        developed->height, developed->colors, VIPS_FORMAT_UCHAR);
     return rgb_frame_of_size(image, wanted);
 }
 

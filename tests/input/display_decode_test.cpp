@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -156,6 +157,34 @@ TEST(ReadDisplayImage, InABoxTheDecodeGoesStraightToTheFittedSize) {
         EXPECT_LE(worst_channel_difference(*shown, *exact), c.tolerance);
     }
     EXPECT_FALSE(read_display_image_in_box(dir / "big.jpg", 650, {0, 125}).has_value());
+}
+
+// A photo's preview and card share one develop; a photo rewritten in between
+// is developed again, never shown from its old pixels.
+TEST(ReadDisplayImage, RawRewrittenBetweenTwoDecodesIsDevelopedAgain) {
+    TempDir dir;
+    const fs::path file = dir / "IMG_0002.DNG";
+    const auto write = [&file](int level) {
+        test::write_cfa_dng(file, 1600, 1200, [level](int x, int y) {
+            return static_cast<std::uint16_t>(level + 10 * (x % 100) + 10 * (y % 100));
+        });
+    };
+    write(2000);
+    const auto preview = read_display_image_in_box(file, 1100, {520, 330});
+    DisplayRoute route = DisplayRoute::none;
+    const auto card = read_display_image_in_box(file, 650, {190, 125}, &route);
+    ASSERT_TRUE(preview && card);
+    EXPECT_EQ(route, DisplayRoute::raw_half_size);
+    EXPECT_LE(worst_channel_difference(*card, *exact_in_box(file, 650, {190, 125})), 3.0);
+
+    const auto before = fs::last_write_time(file);
+    write(20000);
+    fs::last_write_time(file, before + std::chrono::seconds(2));
+    const auto again = read_display_image_in_box(file, 650, {190, 125});
+    const auto exact = exact_in_box(file, 650, {190, 125});
+    ASSERT_TRUE(again && exact);
+    EXPECT_GT(worst_channel_difference(*again, *card), 20.0) << "the new content is shown";
+    EXPECT_LE(worst_channel_difference(*again, *exact), 3.0);
 }
 
 TEST(ReadDisplayImage, CorpusPhotosStayCloseToTheExactDecode) {
