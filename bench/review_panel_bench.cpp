@@ -194,14 +194,22 @@ void open_fresh_groups(benchmark::State& state, const std::vector<fs::path>& sou
     fs::remove_all(dir, ec);
 }
 
-void BM_OpenGroupCached(benchmark::State& state) {
+// Ten 12 MP phone photos of the corpus; none (and the benchmark skipped)
+// without it.
+std::vector<fs::path> ten_corpus_jpegs(benchmark::State& state) {
     auto dir = corpus();
     auto jpegs = dir ? files_in(*dir / "burst-tree", ".jpg") : std::vector<fs::path>{};
     if (jpegs.size() < 10) {
         state.SkipWithError("corpus burst-tree not found");
-        return;
+        return {};
     }
     jpegs.resize(10);
+    return jpegs;
+}
+
+void BM_OpenGroupCached(benchmark::State& state) {
+    const std::vector<fs::path> jpegs = ten_corpus_jpegs(state);
+    if (jpegs.empty()) return;
     Window w;
     const GroupRef group = group_of(jpegs);
     w.app.group_summaries = {group};
@@ -221,13 +229,8 @@ void BM_OpenGroupCached(benchmark::State& state) {
 
 // Ten 12 MP phone photos of the corpus.
 void BM_OpenFreshGroupJpeg12MP(benchmark::State& state) {
-    auto dir = corpus();
-    auto jpegs = dir ? files_in(*dir / "burst-tree", ".jpg") : std::vector<fs::path>{};
-    if (jpegs.size() < 10) {
-        state.SkipWithError("corpus burst-tree not found");
-        return;
-    }
-    jpegs.resize(10);
+    const std::vector<fs::path> jpegs = ten_corpus_jpegs(state);
+    if (jpegs.empty()) return;
     open_fresh_groups(state, jpegs, 10, "jpeg");
 }
 

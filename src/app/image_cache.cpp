@@ -72,18 +72,6 @@ std::vector<int> group_order(const std::vector<std::string>& row_groups, const s
 
 }  // namespace
 
-void TamselApp::note_group_shown(const GroupRef& group) {
-    const int index = summary_index(group_summaries, group);
-    if (index < 0) return;
-    if (last_shown_group >= 0 && last_shown_group != index) {
-        const std::vector<int> order = group_order(table_row_groups(), group_summaries);
-        const auto from = std::find(order.begin(), order.end(), last_shown_group);
-        const auto to = std::find(order.begin(), order.end(), index);
-        if (from != order.end() && to != order.end()) travel_forward = to > from;
-    }
-    last_shown_group = index;
-}
-
 void TamselApp::follow_screen_ratio() {
     const double before = display_ratio();
     set_display_ratio(root->devicePixelRatioF());
@@ -93,14 +81,21 @@ void TamselApp::follow_screen_ratio() {
 void TamselApp::request_display_images() {
     std::vector<DisplayKey> wanted;
     if (current_photo) wanted.push_back({current_photo->file_path, DisplayKind::preview});
+    const int index = current_group ? summary_index(group_summaries, current_group) : -1;
     if (current_group) {
         for (const PhotoRef& item : current_group->items)
             if (item) wanted.push_back({item->file_path, DisplayKind::thumbnail});
-
-        const int index = summary_index(group_summaries, current_group);
-        const std::vector<int> order =
-            index >= 0 ? group_order(table_row_groups(), group_summaries) : std::vector<int>{};
+    }
+    if (index >= 0) {
+        // One walk over the table's rows gives both the direction of travel
+        // (from the group shown last) and the neighbours to load ahead.
+        const std::vector<int> order = group_order(table_row_groups(), group_summaries);
         const auto at = std::find(order.begin(), order.end(), index);
+        if (last_shown_group >= 0 && last_shown_group != index) {
+            const auto from = std::find(order.begin(), order.end(), last_shown_group);
+            if (from != order.end() && at != order.end()) travel_forward = at > from;
+        }
+        last_shown_group = index;
         if (at != order.end()) {
             const int pos = static_cast<int>(at - order.begin());
             const int step = travel_forward ? 1 : -1;

@@ -59,7 +59,6 @@ void TamselApp::show_group(const GroupRef& group_in, bool preserve_selection) {
     current_group = group;
     ai_pick_for_group = group->items.empty() ? nullptr : group->items.front();
     const PhotoRef ai_pick = ai_pick_for_group;
-    note_group_shown(group);
 
     if (preserve_selection && current_photo && ai_pick &&
         current_photo->group_id == ai_pick->group_id) {
@@ -100,8 +99,10 @@ void TamselApp::show_photo(const PhotoRef& r_in, bool update_group) {
                                         [&r](const GroupRef& g) { return g && g->group == r->group_id; });
         if (found != group_summaries.end()) opens = *found;
     }
-    // Opening the group asks for its images itself, with the right neighbours.
-    if (!opens) request_display_images();
+    // A group shown around this photo (opened here, or by the caller, which
+    // passes update_group = false) asks for the images itself, once, with the
+    // right neighbours; a photo of no group asks here.
+    if (update_group && !opens) request_display_images();
     show_preview_image();
 
     set_why_text(qs(why_box_text(human_why(*r).toStdString())));

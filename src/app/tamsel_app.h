@@ -155,7 +155,8 @@ public:
     // ---- Display images (image_cache.cpp) -----------------------------------
     // Tells the loader what the panel wants, most wanted first: the shown
     // preview, the shown group's cards, then the neighbouring groups in the
-    // direction of travel (two ahead, one behind). Never waits for pixels.
+    // direction of travel (two ahead, one behind), which it takes from the
+    // group shown before. Never waits for pixels.
     void request_display_images();
     // A loaded image (or failure) arrived: shown if its preview or card is.
     void on_display_image(const DisplayKey& key);
@@ -164,9 +165,6 @@ public:
     // The image part of a card: the thumbnail, a placeholder of the box's
     // size, or "[No preview]".
     QWidget* make_card_image(QWidget* card, const PhotoRef& item);
-    // Records the group as shown, and from where the user came, for the
-    // direction of travel.
-    void note_group_shown(const GroupRef& group);
     // Renders for the window's screen: when its device pixel ratio is not
     // the one images are rendered at, the images are rendered again.
     void follow_screen_ratio();

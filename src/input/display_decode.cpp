@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <vector>
 
 #include "input/content_kind.h"
 #include "input/decode.h"
@@ -175,15 +174,12 @@ std::optional<RgbImage> embedded_preview(LibRaw& raw, FrameSize wanted) {
     return rgb_frame_of_size(image, wanted);
 }
 
-// A half-size develop, kept as LibRaw gave it (1 or 3 samples per pixel).
+// A half-size develop, as LibRaw gave it, and the file it came from.
 struct Developed {
     std::filesystem::path path;
     std::uintmax_t size = 0;
     std::filesystem::file_time_type modified;
-    int width = 0;
-    int height = 0;
-    int colors = 0;
-    std::vector<unsigned char> samples;
+    ProcessedImage image;
 };
 
 // The last few half-size develops. A photo's preview and its card are asked
@@ -232,27 +228,17 @@ std::shared_ptr<const Developed> develop_half_size(const std::filesystem::path& 
     ProcessedImage image(raw->dcraw_make_mem_image(&error));
     if (!image || error != LIBRAW_SUCCESS) return nullptr;
     raw.release();
-    wrap_bitmap(*image);  // throws for a bitmap that cannot be used
-    auto developed = std::make_shared<Developed>();
-    developed->path = path;
-    developed->size = size;
-    developed->modified = modified;
-    developed->width = image->width;
-    developed->height = image->height;
-    developed->colors = image->colors;
-    const std::size_t bytes = static_cast<std::size_t>(image->width) * image->height * image->colors;
-    developed->samples.assign(image->data, image->data + bytes);
+    auto developed = std::make_shared<Developed>(Developed{path, size, modified, std::move(image)});
     if (known) recent_develops().keep(developed);
     return developed;
 }
 
 std::optional<RgbImage> half_size_develop(const std::filesystem::path& path, FrameSize wanted) {
     const std::shared_ptr<const Developed> developed = develop_half_size(path);
-    if (!developed || !covers(developed->width, developed->height, wanted)) return std::nullopt;
-    // Borrowed: `developed` outlives the pipeline, which is computed before returning.
-    const vips::VImage image = vips::VImage::new_from_memory(
-        const_cast<unsigned char*>(developed->samples.data()), developed->samples.size(), developed->width,
-        developed->height, developed->colors, VIPS_FORMAT_UCHAR);
+    if (!developed) return std::nullopt;
+    // `developed` outlives the pipeline, which is computed before returning.
+    const vips::VImage image = wrap_bitmap(*developed->image);
+    if (!covers(image.width(), image.height(), wanted)) return std::nullopt;
     return rgb_frame_of_size(image, wanted);
 }
 

@@ -117,20 +117,28 @@ protected:
     const DisplayKey d{"/photos/d.jpg", DisplayKind::thumbnail};
 };
 
-TEST_F(LoaderTest, TwoRequestsForOneKeyRenderOnce) {
+// A loader whose renders run on threads of their own and wait at a gate;
+// counts renders and arrivals.
+class GatedLoaderTest : public LoaderTest {
+protected:
+    void SetUp() override {
+        LoaderTest::SetUp();
+        loader.set_renderer([gate = gate, &renders = renders](const DisplayKey&) {
+            ++renders;
+            gate->pass();
+            return solid({10, 10}, Qt::red);
+        });
+        loader.set_executor(threads.executor());
+        loader.on_arrived([this](const DisplayKey&) { ++arrivals; });
+    }
     DisplayImages loader;
-    auto gate = std::make_shared<Gate>();
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     std::atomic<int> renders{0};
-    loader.set_renderer([gate, &renders](const DisplayKey&) {
-        ++renders;
-        gate->pass();
-        return solid({10, 10}, Qt::red);
-    });
     ThreadExecutor threads;
-    loader.set_executor(threads.executor());
     int arrivals = 0;
-    loader.on_arrived([&](const DisplayKey&) { ++arrivals; });
+};
 
+TEST_F(GatedLoaderTest, TwoRequestsForOneKeyRenderOnce) {
     loader.want({a});
     ASSERT_TRUE(gate->wait_started(1));
     loader.want({a});
@@ -149,20 +157,7 @@ TEST_F(LoaderTest, TwoRequestsForOneKeyRenderOnce) {
     EXPECT_EQ(arrivals, 1);
 }
 
-TEST_F(LoaderTest, LateResultOfAnEarlierScanIsDropped) {
-    DisplayImages loader;
-    auto gate = std::make_shared<Gate>();
-    std::atomic<int> renders{0};
-    loader.set_renderer([gate, &renders](const DisplayKey&) {
-        ++renders;
-        gate->pass();
-        return solid({10, 10}, Qt::blue);
-    });
-    ThreadExecutor threads;
-    loader.set_executor(threads.executor());
-    int arrivals = 0;
-    loader.on_arrived([&](const DisplayKey&) { ++arrivals; });
-
+TEST_F(GatedLoaderTest, LateResultOfAnEarlierScanIsDropped) {
     loader.want({a, b});
     ASSERT_TRUE(gate->wait_started(1));
     loader.reset();
