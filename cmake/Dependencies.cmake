@@ -5,6 +5,8 @@ pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 # stb_image (Debian's libstb): the BMP decoder.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+# Exiv2: XMP for editors, EXIF shooting data.
+pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(nlohmann_json REQUIRED)
 find_package(Threads REQUIRED)

@@ -9,6 +9,7 @@ PACKAGES=(
   libvips-dev libraw-dev libtiff-dev libstb-dev
   libopencv-core-dev libopencv-imgproc-dev
   libicu-dev nlohmann-json3-dev libsqlite3-dev
+  libexiv2-dev  # XMP out, shooting data in (src/metadata)
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   clang-14 libclang-rt-14-dev  # the decoders' fuzz target (libFuzzer), scripts/fuzz.sh
