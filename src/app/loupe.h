@@ -5,8 +5,9 @@
 // The loupe decodes the whole photo at full resolution off the GUI thread
 // (through the loader it is given) and shows "Loading…" meanwhile, or
 // "Preview unavailable" if the photo cannot be decoded. Dragging with the
-// mouse and the arrow keys pan; Z or Esc closes it. While it is open it
-// takes those keys before any window shortcut (Esc does not cancel a scan).
+// mouse and the arrow keys pan; Z or Esc closes it. In the window those keys
+// reach it through the window's key table, which gives them to the loupe
+// while it is open (Esc then closes it and does not cancel a scan).
 //
 // GUI thread only. The loupe is a child of its host and deletes itself when
 // closed; a decode that finishes after that is dropped.
@@ -42,6 +43,8 @@ public:
     // Moves the view by `delta` device pixels (positive: towards the
     // photo's right and bottom edges).
     void pan(QPointF delta);
+    // Moves the view an eighth of its size in the direction (dx, dy), each -1, 0 or 1.
+    void pan_step(int dx, int dy);
     void close_loupe();
 
     // The decode of the whole photo, as the window's loupe uses it.
@@ -49,7 +52,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -39,7 +39,9 @@
 #include "app/display_images.h"
 #include "app/group_summary.h"
 #include "app/image_box_label.h"
+#include "app/full_view.h"
 #include "app/loupe.h"
+#include "app/modal_views.h"
 #include "app/post_box.h"
 #include "app/shortcuts.h"
 #include "app/scan_progress.h"
@@ -56,6 +58,7 @@ class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QScrollBar;
+class QSplitter;
 class QTimer;
 class QTreeView;
 class QWidget;
@@ -113,6 +116,11 @@ public:
     // Removes every card from the contact sheet. Safe to call from a card's
     // own click handler: the cards are detached now and deleted later.
     void clear_group_review();
+    // Every control's tooltip: what it does and, where it has one, its key.
+    void set_tooltips();
+    // The profile drop-down's choice: after a scan, says that a new scan
+    // (F5) applies it.
+    void on_profile_chosen();
 
     // ---- Scan (scan.cpp) ----------------------------------------------------
     void scan_folder();
@@ -126,6 +134,9 @@ public:
     // Header and why-text back to their start-up texts, for a scan that ends
     // with nothing on show.
     void show_start_up_review_texts();
+    // After a completed scan's table fill: the counter, the texts of an empty
+    // scan ("No photos found in …") and the focus on the table.
+    void scan_completed(const std::filesystem::path& dir);
     // The scan worker's body: runs the analysis and posts its outcome. Works
     // only on its arguments; `app` is used only inside posted calls.
     static void work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<bool>> cancel,
@@ -138,6 +149,14 @@ public:
     void setup_photo_table();
     void populate_main_table();
     void on_main_select();
+    // A click on a column heading: sorts by it, or reverses the sort when it
+    // is already the sorted column. The specified row order is the default,
+    // and comes back with each change of view.
+    void sort_by_column(int column);
+    int sort_column = -1;
+    // A scan that ended without results (cancelled or failed): the table,
+    // counters and panel are emptied, so no row is left that does nothing.
+    void clear_results_view();
 
     // ---- Group review panel (review_panel.cpp) -----------------------------
     void select_group_by_index(int index);
@@ -151,6 +170,8 @@ public:
     QString card_summary(const analysis::PhotoResult& photo) const;
     void update_group_counter();
     void mark_current_group_reviewed();
+    // Scrolls the contact sheet so the selected card shows whole.
+    void keep_selected_card_in_view();
 
     // ---- Display images (image_cache.cpp) -----------------------------------
     // Tells the loader what the panel wants, most wanted first: the shown
@@ -174,6 +195,12 @@ public:
     // and the selection handler opens what the row holds.
     void build_shortcuts();
     std::vector<Shortcut> shortcut_table();
+    // Where the keys act now: the view laid on top, else the table's view.
+    View current_view() const;
+    // The group the decision keys act on: the panel's group while the
+    // table's selected row is one of its rows (in the photo view, while the
+    // photo on show is of it too); else null.
+    GroupRef group_on_show() const;
     void go_to_group(int step);            // Page Down / Page Up
     void go_to_photo(int step);            // Right / Left
     void select_card(int position);        // 1 ... 9, from 0
@@ -213,9 +240,16 @@ public:
     QTimer* copy_animation = nullptr;  // created on the first copy
     int copies_running = 0;
 
-    // ---- Focus check (loupe_command.cpp) -----------------------------------
-    // Binds Z and the preview's double-click to open_loupe.
+    // ---- Views over the panel (loupe_command.cpp) ------------------------------
+    // Binds the preview's double-click to open_loupe.
     void setup_loupe();
+    void toggle_loupe();               // Z
+    void pan_loupe(int arrow);         // Left, Right, Up, Down at 100 %
+    // F: the photo on show fitted to the whole window, or back.
+    void toggle_full_view();
+    // The full-window view, if open, shows current_photo as the panel does.
+    void update_full_view();
+    QPointer<FullView> full_view;
     // Opens the loupe on current_photo, centred on the photo pixel under
     // `preview_point` (in the preview box's coordinates), or on the photo's
     // centre. Nothing without a photo on show or while a loupe is open.
@@ -277,6 +311,8 @@ public:
     QScrollBar* tree_scroll = nullptr;        // the table's own vertical scrollbar
     QLabel* group_header_label = nullptr;
     ImageBoxLabel* preview_canvas = nullptr;  // scales its image to its pane
+    QLabel* preview_name_label = nullptr;     // the file name of the photo in the preview
+    QSplitter* preview_split = nullptr;       // preview above, contact sheet below
     QPlainTextEdit* why_text = nullptr;
     QLabel* group_counter_label = nullptr;
     QScrollArea* group_canvas = nullptr;
@@ -295,9 +331,15 @@ public:
     QPushButton* use_selected_button = nullptr;
     QCheckBox* next_group_check = nullptr;    // "Next group after a decision"
 
-    // The window's keys, and their actions by id (tests trigger them).
-    std::vector<Shortcut> shortcuts;
-    std::map<std::string, QAction*> shortcut_actions;
+    // The window's keys, and the views laid over the panel (both owned by
+    // the GUI context, so they go with this object).
+    KeyRouter* keys = nullptr;
+    ModalViews* modal_views = nullptr;
+    // Where the focus was when the latest scan started: a completed scan
+    // puts it on the table unless the user moved it meanwhile.
+    QPointer<QWidget> focus_at_scan_start;
+    // The profile the results on show were scanned with ("" before a scan).
+    QString scanned_profile;
 
     // Column ids of the layout now on the table.
     std::vector<std::string> shown_columns;
