@@ -136,6 +136,7 @@ ExportOutcome export_photos(const std::vector<analysis::PhotoResult>& results, c
         // A photo moved or deleted since the scan needs no folder of its own.
         if (!source_exists(source)) {
             ++out.missing;
+            out.missing_sources.push_back(record.file_path);
             continue;
         }
         const fs::path folder = output_root / destination_folder(record);
@@ -146,6 +147,7 @@ ExportOutcome export_photos(const std::vector<analysis::PhotoResult>& results, c
         switch (copy.result) {
         case PhotoCopyResult::source_missing:
             ++out.missing;
+            out.missing_sources.push_back(record.file_path);
             continue;
         case PhotoCopyResult::copied:
             ++out.copied;
