@@ -12,6 +12,7 @@
 #include "cli/checked_output.h"
 #include "cli/terminal_text.h"
 #include "cli/verbs.h"
+#include "metadata/library_versions.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ constexpr std::array VERBS = {
 };
 
 void print_usage(std::ostream& out) {
-    out << "usage: brevant-cull VERB [ARGUMENTS]\n\nverbs:\n";
+    out << "usage: brevant-cull VERB [ARGUMENTS]\n"
+           "       brevant-cull --help | --version\n\nverbs:\n";
     std::size_t width = 0;
     for (const Verb& verb : VERBS) width = std::max(width, verb.synopsis.size());
     for (const Verb& verb : VERBS) {
@@ -71,6 +73,10 @@ int dispatch(const std::vector<std::string>& args) {
     const std::string& name = args.front();
     if (name == "-h" || name == "--help" || name == "help") {
         print_usage(std::cout);
+        return 0;
+    }
+    if (name == "--version") {
+        std::cout << cull::metadata::version_text("brevant-cull");
         return 0;
     }
     for (const Verb& verb : VERBS) {
