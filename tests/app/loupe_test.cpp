@@ -135,7 +135,8 @@ TEST_F(LoupeTest, DoubleClickOnThePreviewOpensOnThePointClickedAndZOnTheCentre) 
     QTest::keyClick(app->loupe, Qt::Key_Z);
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->loupe.isNull(); }, 5000));
 
-    QTest::keyClick(root.get(), Qt::Key_Z);
+    app->tree->setFocus();  // not the folder field, which would take the Z as typing
+    QTest::keyClick(app->tree, Qt::Key_Z);
     ASSERT_FALSE(app->loupe.isNull()) << "Z opens the loupe";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app->loupe->loading(); }, 20000));
     EXPECT_EQ(app->loupe->centre(), QPointF(520, 330));

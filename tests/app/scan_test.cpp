@@ -236,8 +236,9 @@ TEST_F(Scan, EmptyAndUngroupedScans) {
     EXPECT_EQ(row_count(*app), 0);
     for (const char* key : app::STAT_KEYS)
         EXPECT_EQ(counter(key), QString::fromUtf8(key) + ": 0");
-    EXPECT_EQ(app->status->text(),
-              "Scan complete. Click a group, compare the grid, then Accept AI Pick or Use Selected.");
+    // Said plainly, not "Scan complete. Click a group..." with no group to click.
+    EXPECT_EQ(app->status->text(), "No photos found in " + app->folder->text().trimmed());
+    EXPECT_EQ(app->group_counter_label->text(), "Group 0 of 0 | Reviewed 0 | Remaining 0");
     EXPECT_DOUBLE_EQ(app->progress_value(), 100.0);
     EXPECT_FALSE(app->cancel_button->isEnabled());
     expect_start_up_panel("empty scan");
@@ -264,7 +265,7 @@ TEST_F(Scan, EmptyAndUngroupedScans) {
     EXPECT_TRUE(app->group_header_label->text().startsWith("G001")) << app->group_header_label->text().toStdString();
 }
 
-TEST_F(Scan, CancelWhileReadingEndsCancelledAndOldRowsLeadNowhere) {
+TEST_F(Scan, CancelWhileReadingEndsCancelledAndClearsTheOldRows) {
     app->analyzer = emulated(shoot(5));
     app->scan_folder();
     finish_workers();
@@ -304,12 +305,10 @@ TEST_F(Scan, CancelWhileReadingEndsCancelledAndOldRowsLeadNowhere) {
     EXPECT_TRUE(app->group_summaries.empty());
     EXPECT_EQ(app->group_header_label->text(), "Select a group to begin.");
     EXPECT_EQ(app->why_text->toPlainText(), "Why Selected will appear here.");
-    // The previous scan's rows stay but do nothing.
-    EXPECT_EQ(row_count(*app), 1);
-    EXPECT_EQ(counter("Total"), "Total: 5");
-    app->tree->clearSelection();
-    click_row(*app, 0);
-    EXPECT_EQ(app->current_group_index, -1);
+    // The previous scan's rows go with its results: none is left that does nothing.
+    EXPECT_EQ(row_count(*app), 0);
+    EXPECT_EQ(counter("Total"), "Total: 0");
+    EXPECT_EQ(app->group_counter_label->text(), "Group 0 of 0 | Reviewed 0 | Remaining 0");
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
