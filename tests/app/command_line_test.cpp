@@ -71,14 +71,14 @@ TEST(CommandLine, StartFolderIsAbsoluteAndAPhotoOpensItsFolder) {
     fs::current_path(before);
 }
 
-struct Run {
+struct ProgramRun {
     int status = -1;
     std::string out, err;
 };
 
 // The window program run with no display at all and Qt told to use X11, so
 // that creating the QApplication would abort.
-Run run_without_display(const std::string& arg) {
+ProgramRun run_without_display(const std::string& arg) {
     TempDir dir;
     const std::string out = (dir / "out").string(), err = (dir / "err").string();
     std::string program = BREVANT_PHOTO_CULLING;
@@ -101,19 +101,19 @@ Run run_without_display(const std::string& arg) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    return ProgramRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
 }
 
 TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
-    const Run version = run_without_display("--version");
+    const ProgramRun version = run_without_display("--version");
     EXPECT_EQ(version.status, 0) << version.err;
     EXPECT_EQ(version.out.rfind("brevant-photo-culling ", 0), 0u) << version.out;
     for (const char* line : {"\nlibvips 8.", "\nLibRaw 0.", "\nExiv2 0.", "\nQt 6."})
         EXPECT_NE(version.out.find(line), std::string::npos) << line;
-    const Run help = run_without_display("--help");
+    const ProgramRun help = run_without_display("--help");
     EXPECT_EQ(help.status, 0) << help.err;
     EXPECT_EQ(help.out.rfind("usage: brevant-photo-culling [FOLDER]", 0), 0u) << help.out;
-    const Run bad = run_without_display("--bogus");
+    const ProgramRun bad = run_without_display("--bogus");
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out, "");
     EXPECT_NE(bad.err.find("unknown option '--bogus'"), std::string::npos) << bad.err;
@@ -139,7 +139,7 @@ TEST(StartUp, FolderArgumentFillsTheFieldAndScansAtOnce) {
         field_at_scan = window.folder->text();
         auto* poll = new QTimer(window.gui_context());
         QObject::connect(poll, &QTimer::timeout, window.gui_context(), [&window, &widths] {
-            if (app::running_workers() > 0 || window.results.empty()) return;
+            if (app::running_workers() > 0 || window.results.empty() || !widths.empty()) return;
             for (const auto& photo : window.results) widths.push_back(photo->width);
             window.root->close();
         });
