@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/vocabulary.h"
@@ -242,6 +243,32 @@ TEST(ExportXmp, EmbeddedPacketsGoInsideTheCopiesOfStandardFormats) {
     EXPECT_EQ(again.copied, 0u);
     EXPECT_EQ(again.already_there, 5u);
     EXPECT_EQ(tree(dir / "out"), before);
+}
+
+// Exports into two roots run side by side; their packets are encoded in
+// turn, and each sidecar says what its own photo is.
+TEST(ExportXmp, ExportsOnTwoThreadsWriteTheirOwnSidecars) {
+    test::TempDir dir;
+    std::vector<PhotoResult> records;
+    for (int i = 0; i < 12; ++i) {
+        const fs::path p = dir / "src" / ("P" + std::to_string(i) + ".jpg");
+        test::write_bytes(p, "photo " + std::to_string(i));
+        records.push_back(record(p, i % 2 ? category::TOP_PICKS : category::REJECTS, "", 70,
+                                 "c" + std::to_string(i)));
+    }
+    std::thread a([&] { export_photos(records, dir / "out_a", with_mode(XmpMode::sidecar)); });
+    std::thread b([&] { export_photos(records, dir / "out_b", with_mode(XmpMode::sidecar)); });
+    a.join();
+    b.join();
+    for (const char* root : {"out_a", "out_b"}) {
+        for (int i = 0; i < 12; ++i) {
+            const fs::path xmp = dir / root / (i % 2 ? "01_Top_Picks" : "06_Rejects") /
+                                 ("P" + std::to_string(i) + ".jpg.xmp");
+            const metadata::XmpFields f = sidecar(xmp);
+            EXPECT_EQ(f.rating, i % 2 ? 5 : -1) << xmp;
+            EXPECT_EQ(property(f, "Confidence"), "c" + std::to_string(i)) << xmp;
+        }
+    }
 }
 
 // A full disk while a sidecar is written: the export ends with the sidecar's
