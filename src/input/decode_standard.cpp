@@ -2,6 +2,7 @@
 
 #include "input/bmp_decoder.h"
 #include "input/content_kind.h"
+#include "input/data_bound.h"
 #include "input/decode.h"
 #include "input/standard_loader.h"
 #include "input/vips_evaluation.h"
@@ -36,11 +37,13 @@ std::optional<RgbImage> read_standard_image(const std::filesystem::path& path, i
     if (!start_vips()) return std::nullopt;
     try {
         if (options.cancelled()) return std::nullopt;
-        if (file_content_kind(path) == ContentKind::bmp) return read_bmp(path, max_side, options);
-        vips::VImage image = open_standard_image(path, PixelAccess::sequential);
-        // Only the header has been read: a crafted size is refused before a
-        // single pixel is decoded.
+        const ContentKind kind = file_content_kind(path);
+        if (kind == ContentKind::bmp) return read_bmp(path, max_side, options);
+        vips::VImage image = open_standard_image(path, PixelAccess::sequential, 1, &options);
+        // Only the header has been read: a crafted size, or data too short
+        // for the size, is refused before a single pixel is decoded.
         if (!options.within_limit(image.width(), image.height())) return std::nullopt;
+        if (!data_can_hold_frame(path, kind)) return std::nullopt;
         const int orientation = orientation_of(image);
         if (orientation >= 2 && orientation <= 8) {
             // Quarter turns and mirrorings need the whole image at hand; the
