@@ -158,9 +158,11 @@ void FactsStore::give_up_locked(const std::exception& e, const char* doing) {
     pending_.clear();
     if (damaged) set_aside_locked();
     if (warning_.empty()) {
-        warning_ = "Measurement cache " + file_.string() + " " + doing + " (" + e.what() + ")" +
-                   (damaged ? "; it was set aside for a fresh start" : "") +
-                   "; scanning without it.";
+        // The scan's results are the same without the cache; what the user
+        // loses is that this scan's measurements are not kept.
+        warning_ = std::string("Measurement cache not updated: ") + file_.string() + " " + doing +
+                   " (" + e.what() + ")" +
+                   (damaged ? "; it was set aside for a fresh start" : "") + ".";
     }
 }
 

@@ -9,7 +9,8 @@
 // aside (renamed "....damaged") and a fresh one started; a folder that cannot
 // be written, a database that stays locked or a full disk leave a store that
 // finds and keeps nothing. Either way warning() then holds one line saying
-// what happened, for the caller to show once.
+// what happened, for the caller to show once per scan; when the store gave
+// up it reads "Measurement cache not updated: " and the reason.
 //
 // Threads: find() and store() may be called from several threads at once
 // (one lock inside); the maintenance calls from one thread.

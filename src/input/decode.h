@@ -5,7 +5,8 @@
 // failure is an empty result.
 //
 // Every file is treated as hostile: the format comes from the first bytes,
-// a photo above the pixel limit is refused from its header before any pixel
+// a photo above the pixel limit, or whose data cannot hold the frame its
+// header claims (data_bound.h), is refused from its headers before any pixel
 // is decoded, running out of memory is a failure like any other, and a
 // decode that meets damaged data yields no frame, the same on every run.
 #include <filesystem>

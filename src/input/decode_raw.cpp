@@ -1,6 +1,10 @@
 #include <vips/vips8>
 
+#include <cstdint>
+#include <system_error>
+
 #include "input/decode.h"
+#include "input/libraw_cancel.h"
 #include "input/libraw_handle.h"
 #include "input/vips_frame.h"
 #include "input/vips_runtime.h"
@@ -12,7 +16,39 @@ namespace {
 // LibRaw asks between the steps of unpacking and developing; a non-zero
 // answer makes it abandon the image.
 int progress_check(void* data, enum LibRaw_progress, int, int) {
-    return static_cast<const DecodeOptions*>(data)->cancelled() ? 1 : 0;
+    const auto* options = static_cast<const DecodeOptions*>(data);
+    options->step(DecodeStep::raw);
+    return options->cancelled() ? 1 : 0;
+}
+
+// Whether the file holds the sensor data its header places in it: data that
+// starts or ends past the end of the file, or uncompressed data shorter than
+// a byte per sensor pixel, cannot be the image the header claims, and
+// unpacking it would only allocate the full sensor buffer for zeros.
+bool sensor_data_in_file(LibRaw& raw, const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto file_size = static_cast<std::uint64_t>(std::filesystem::file_size(path, ec));
+    if (ec) return true;  // the unpack finds out itself
+    const libraw_internal_data_t* internal = raw.get_internal_data_pointer();
+    const std::int64_t offset = internal->unpacker_data.data_offset;
+    const std::uint64_t size = internal->unpacker_data.data_size;
+    if (offset < 0 || static_cast<std::uint64_t>(offset) >= file_size) return false;
+    const std::uint64_t left = file_size - static_cast<std::uint64_t>(offset);
+    if (size > left) return false;
+    // Tiled data starts from a table of tile places, which may sit anywhere.
+    const auto& unpacker = internal->unpacker_data;
+    const bool tiled = unpacker.tile_width < raw.imgdata.sizes.raw_width ||
+                       unpacker.tile_length < raw.imgdata.sizes.raw_height;
+    libraw_decoder_info_t decoder{};
+    const bool flat = unpacker.tiff_compress == 1 ||
+                      (raw.get_decoder_info(&decoder) == LIBRAW_SUCCESS &&
+                       (decoder.decoder_flags & LIBRAW_DECODER_FLATDATA));
+    if (!tiled && flat) {
+        const std::uint64_t pixels =
+            std::uint64_t(raw.imgdata.sizes.raw_width) * raw.imgdata.sizes.raw_height;
+        if (pixels > left) return false;
+    }
+    return true;
 }
 
 // Develops the whole sensor image at full size: the camera's white balance,
@@ -27,12 +63,16 @@ ProcessedImage develop(const std::filesystem::path& path, const DecodeOptions& o
     params.output_bps = 8;
     params.user_flip = 0;
     if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return nullptr;
-    // The header is read: a crafted sensor size is refused before unpacking.
+    // The header is read: a crafted sensor size, or sensor data the file
+    // cannot hold, is refused before unpacking.
     if (!options.within_limit(raw->imgdata.sizes.raw_width, raw->imgdata.sizes.raw_height) ||
-        options.cancelled()) {
+        !sensor_data_in_file(*raw.get(), path) || options.cancelled()) {
         return nullptr;
     }
+    const LibRawCancelWatch watch(*raw.get(), options.cancel);
     if (raw->unpack() != LIBRAW_SUCCESS) return nullptr;
+    // Data that ran out or made no sense was filled in: not the photo.
+    if (raw->error_count() != 0) return nullptr;
     if (raw->dcraw_process() != LIBRAW_SUCCESS) return nullptr;
     int error = LIBRAW_SUCCESS;
     ProcessedImage image(raw->dcraw_make_mem_image(&error));

@@ -2,6 +2,7 @@
 
 #include "input/bmp_decoder.h"
 #include "input/content_kind.h"
+#include "input/data_bound.h"
 #include "input/decode.h"
 #include "input/standard_loader.h"
 #include "input/vips_evaluation.h"
@@ -38,10 +39,11 @@ std::optional<RgbImage> read_standard_image(const std::filesystem::path& path, i
         if (options.cancelled()) return std::nullopt;
         const ContentKind kind = file_content_kind(path);
         if (kind == ContentKind::bmp) return read_bmp(path, max_side, options);
-        vips::VImage image = open_standard_image(path, PixelAccess::sequential);
-        // Only the header has been read: a crafted size is refused before a
-        // single pixel is decoded.
+        vips::VImage image = open_standard_image(path, PixelAccess::sequential, 1, &options);
+        // Only the header has been read: a crafted size, or data too short
+        // for the size, is refused before a single pixel is decoded.
         if (!options.within_limit(image.width(), image.height())) return std::nullopt;
+        if (!data_can_hold_frame(path, kind)) return std::nullopt;
         // A HEIF image comes upright from its own transforms; an EXIF
         // orientation it also carries describes the same turn and must not be
         // applied a second time.

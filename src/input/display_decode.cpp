@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "input/content_kind.h"
+#include "input/data_bound.h"
 #include "input/decode.h"
 #include "input/decode_options.h"
 #include "input/extension.h"
@@ -68,7 +69,8 @@ std::optional<RgbImage> standard_display(const std::filesystem::path& path, int 
     vips::VImage image = open_standard_image(path, PixelAccess::sequential);
     const long long width = image.width();
     const long long height = image.height();
-    if (!options.within_limit(width, height)) return std::nullopt;
+    if (!options.within_limit(width, height) || !data_can_hold_frame(path, ContentKind::jpeg))
+        return std::nullopt;
     const int orientation = orientation_of(image);
     const bool quarter_turn = orientation >= 5 && orientation <= 8;
     const std::optional<FrameSize> upright =

@@ -1,6 +1,7 @@
 #include "input/standard_loader.h"
 
 #include "input/content_kind.h"
+#include "input/watched_source.h"
 
 namespace cull::input {
 
@@ -33,11 +34,12 @@ vips::VOption* load_options(PixelAccess access) {
 }  // namespace
 
 vips::VImage open_standard_image(const std::filesystem::path& path, PixelAccess access,
-                                 int jpeg_shrink) {
+                                 int jpeg_shrink, const DecodeOptions* watch) {
     const ContentKind kind = file_content_kind(path);
     const char* loader = loader_for(kind);
     if (!loader) throw vips::VError("unsupported image content");
-    vips::VSource source = vips::VSource::new_from_file(path.c_str());
+    vips::VSource source = watch && watch->watched() ? watched_file_source(path, *watch)
+                                                     : vips::VSource::new_from_file(path.c_str());
     vips::VImage out;
     vips::VOption* options = load_options(access)->set("source", source)->set("out", &out);
     if (jpeg_shrink > 1 && kind == ContentKind::jpeg) options->set("shrink", jpeg_shrink);

@@ -12,17 +12,22 @@
 // Photo's still) its primary image, already upright by the file's own
 // transforms (width and height are the upright ones; no orientation tag is
 // left to apply). `jpeg_shrink` (1, 2, 4 or 8) asks a JPEG to be decoded at
-// that fraction of its size (display only; other formats ignore it). Throws
+// that fraction of its size (display only; other formats ignore it). With
+// `watch` given and watched (decode_options.h), the file is read through a
+// source that stops at the next block once its cancel flag is set
+// (watched_source.h); `watch` must then outlive the image. Throws
 // `vips::VError` (or std::bad_alloc) on failure; the callers catch. Any
 // thread, after `start_vips()`.
 #include <filesystem>
 #include <vips/vips8>
+
+#include "input/decode_options.h"
 
 namespace cull::input {
 
 enum class PixelAccess { sequential, random };
 
 vips::VImage open_standard_image(const std::filesystem::path& path, PixelAccess access,
-                                 int jpeg_shrink = 1);
+                                 int jpeg_shrink = 1, const DecodeOptions* watch = nullptr);
 
 }  // namespace cull::input

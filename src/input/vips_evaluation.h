@@ -10,8 +10,9 @@
 // users of libvips in the process are unaffected.
 //
 // While the guard lives, the options' cancel flag is polled at every step of
-// the computation; once it is set libvips is told to stop computing the
-// image, which then fails (and the decode yields no frame).
+// the computation (and each step is told to the options' observer); once it
+// is set libvips is told to stop computing the image, which then fails (and
+// the decode yields no frame).
 #include <vips/vips8>
 
 #include "input/decode_options.h"
@@ -28,6 +29,7 @@ public:
 
 private:
     VipsImage* image_;
+    const DecodeOptions options_;  // the signal handler's data: never moves
     unsigned long handler_ = 0;
 };
 

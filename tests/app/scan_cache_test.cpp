@@ -68,5 +68,16 @@ TEST_F(CachedScan, DamagedCacheIsReportedOnTheStatusLine) {
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
+TEST_F(CachedScan, CacheThatCannotBeWrittenIsReportedOnTheStatusLine) {
+    const auto first = scan();
+    // A file where the cache folder must go: nothing can be kept.
+    std::filesystem::remove_all(dir / "cache");
+    write_bytes(dir / "cache", "in the way of the cache folder");
+    EXPECT_EQ(scan(), first);
+    EXPECT_TRUE(app->status->text().startsWith("Measurement cache not updated: "))
+        << app->status->text().toStdString();
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
 }  // namespace
 }  // namespace cull::test

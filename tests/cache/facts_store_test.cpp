@@ -3,9 +3,11 @@
 // it must survive without changing a result.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -191,11 +193,55 @@ TEST(FactsStore, UnwritableCacheFolderScansWithoutIt) {
     for (const fs::path& db : places) {
         FactsStore store(db);
         EXPECT_FALSE(store.available());
-        EXPECT_NE(store.warning().find("scanning without it"), std::string::npos) << store.warning();
+        EXPECT_NE(store.warning().find("Measurement cache not updated: "), std::string::npos) << store.warning();
         EXPECT_EQ(scan(dir / "shoot", "Auto Detect", &store), expected);
         EXPECT_EQ(store.hits(), 0u);
         EXPECT_THROW(store.info(), std::runtime_error);
     }
+}
+
+// A full disk: while the limit holds, every write of this process past a
+// few hundred bytes of a file fails part-way, as on a disk with no room left
+// (and the signal such a write raises is ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+TEST(FactsStore, FullDiskKeepsTheResultsAndSaysTheCacheWasNotUpdated) {
+    test::TempDir dir;
+    write_shoot(dir / "shoot");
+    const std::string expected = scan(dir / "shoot", "Auto Detect", nullptr);
+    const fs::path db = dir / "measurements.sqlite";
+    { FactsStore make(db); }
+    FactsStore store(db);
+    ASSERT_TRUE(store.available());
+    ASSERT_EQ(store.warning(), "");
+    {
+        const FileSizeLimit full(512);
+        EXPECT_EQ(scan(dir / "shoot", "Auto Detect", &store), expected);
+    }
+    EXPECT_FALSE(store.available());
+    EXPECT_EQ(store.warning().rfind("Measurement cache not updated: ", 0), 0u) << store.warning();
+    EXPECT_EQ(store.warning().find('\n'), std::string::npos);
+    // Room again: the next store keeps what it measures.
+    FactsStore again(db);
+    EXPECT_EQ(scan(dir / "shoot", "Auto Detect", &again), expected);
+    EXPECT_EQ(again.warning(), "");
 }
 
 TEST(FactsStore, PruneDropsGoneAndChangedFilesAndClearEmpties) {
@@ -242,7 +288,7 @@ TEST(FactsStore, DatabaseLockedByAnotherProcessScansWithoutIt) {
     {
         FactsStore store(db, 50);
         EXPECT_EQ(scan(dir / "shoot", "Auto Detect", &store), expected);
-        EXPECT_NE(store.warning().find("scanning without it"), std::string::npos)
+        EXPECT_NE(store.warning().find("Measurement cache not updated: "), std::string::npos)
             << store.warning();
         EXPECT_FALSE(store.available());
     }

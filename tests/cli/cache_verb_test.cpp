@@ -127,7 +127,7 @@ TEST(CacheVerb, TroubleWithTheCacheIsOneWarningLineAndTheSameResult) {
         fs::path cache_home;
         std::string says;
     };
-    const Case cases[] = {{dir / "garbage", "was damaged"}, {dir / "a file", "scanning without it"}};
+    const Case cases[] = {{dir / "garbage", "was damaged"}, {dir / "a file", "Measurement cache not updated: "}};
     for (const Case& c : cases) {
         const ScopedEnv cache_home("XDG_CACHE_HOME", c.cache_home.string());
         const ToolRun run = run_tool({"analyze", shoot.string(), "--report", (dir / "r.csv").string()});
