@@ -218,7 +218,9 @@ TEST_F(ReviewWindowTest, EveryControlSaysWhatItDoesAndItsKey) {
                                                   << widget->objectName().toStdString();
     }
     for (const app::Shortcut& s : app->keys->table())
-        if (s.button) EXPECT_TRUE(s.button->toolTip().contains(app::key_text(s))) << s.id;
+        if (s.button) {
+            EXPECT_TRUE(s.button->toolTip().contains(app::key_text(s))) << s.id;
+        }
     EXPECT_TRUE(app->preview_canvas->toolTip().contains("F"));
     EXPECT_TRUE(caption(1)->toolTip().contains("(2)"));
 }
