@@ -12,6 +12,7 @@ enum class DisplayKind {
     thumbnail,  // a contact-sheet card's image, boxed
     preview,    // the large preview, boxed
     full,       // the whole photo at its own size, not boxed
+    screen,     // the full-window view's image, boxed to a large screen
 };
 
 struct DisplayKey {

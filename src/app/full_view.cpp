@@ -46,8 +46,9 @@ QRectF FullView::image_rect() const {
 
 void FullView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(24, 24, 24));
-    painter.setPen(Qt::white);
+    // White, as the photo's own box is: the photo seems to stand alone.
+    painter.fillRect(rect(), Qt::white);
+    painter.setPen(Qt::black);
     QFont bold = font();
     bold.setBold(true);
     painter.setFont(bold);

@@ -80,6 +80,8 @@ void TamselApp::follow_screen_ratio() {
 
 void TamselApp::request_display_images() {
     std::vector<DisplayKey> wanted;
+    // The full-window view, when open, wants its large image first.
+    if (current_photo && full_view) wanted.push_back({current_photo->file_path, DisplayKind::screen});
     if (current_photo) wanted.push_back({current_photo->file_path, DisplayKind::preview});
     const int index = current_group ? summary_index(group_summaries, current_group) : -1;
     if (current_group) {
@@ -164,6 +166,10 @@ QWidget* TamselApp::make_card_image(QWidget* card, const PhotoRef& item) {
 void TamselApp::on_display_image(const DisplayKey& key) {
     if (key.kind == DisplayKind::preview) {
         if (current_photo && current_photo->file_path == key.path) show_preview_image();
+        return;
+    }
+    if (key.kind == DisplayKind::screen) {
+        if (current_photo && current_photo->file_path == key.path) update_full_view();
         return;
     }
     if (key.kind != DisplayKind::thumbnail || !current_group) return;

@@ -118,6 +118,7 @@ QSize display_box(DisplayKind kind) {
     switch (kind) {
         case DisplayKind::thumbnail: return THUMB_BOX;
         case DisplayKind::preview: return PREVIEW_BOX;
+        case DisplayKind::screen: return SCREEN_BOX;
         case DisplayKind::full: break;
     }
     return {};
@@ -127,6 +128,7 @@ int display_decode_cap(DisplayKind kind) {
     switch (kind) {
         case DisplayKind::thumbnail: return THUMB_DECODE_CAP;
         case DisplayKind::preview: return PREVIEW_DECODE_CAP;
+        case DisplayKind::screen: return SCREEN_DECODE_CAP;
         case DisplayKind::full: break;
     }
     return FULL_DECODE_CAP;

@@ -25,6 +25,9 @@ inline constexpr QSize THUMB_BOX{190, 125};
 inline constexpr QSize PREVIEW_BOX{520, 330};
 // The whole photo, unboxed, for a view at its own size.
 inline constexpr int FULL_DECODE_CAP = 1 << 24;
+// The full-window view: fitted into a large screen's box, decoded no larger.
+inline constexpr QSize SCREEN_BOX{1920, 1200};
+inline constexpr int SCREEN_DECODE_CAP = 1920;
 
 // The box an image of `kind` is fitted into, and the cap it is decoded at;
 // an empty box means the frame is kept at its decoded size.

@@ -66,6 +66,7 @@ void TamselApp::toggle_full_view() {
     QWidget* before = root->focusWidget();
     full_view = FullView::open(root);
     modal_views->open(View::FullWindow, full_view, before);
+    request_display_images();  // its large image, rendered off this thread
     update_full_view();
 }
 
@@ -84,9 +85,12 @@ void TamselApp::update_full_view() {
     } else {
         caption += QStringLiteral("   |   in no group");
     }
-    // The panel's preview, as it stands: the image, or its missing text.
-    full_view->show_photo(preview_img, preview_canvas->text().isEmpty() ? QStringLiteral("Loading\u2026")
-                                                                        : preview_canvas->text(),
+    // Its own large image once rendered; until then the panel's preview as
+    // it stands (the image, or its missing text).
+    const DisplayImages::Entry large = display_images->lookup({r->file_path, DisplayKind::screen});
+    const QPixmap image = large.state == DisplayState::ready ? large.pixmap : preview_img;
+    full_view->show_photo(image, preview_canvas->text().isEmpty() ? QStringLiteral("Loading\u2026")
+                                                                  : preview_canvas->text(),
                           caption);
 }
 

@@ -44,8 +44,11 @@ QString html_escaped(const QString& text) { return text.toHtmlEscaped(); }
 QString key_text(const Shortcut& shortcut) {
     const auto& keys = shortcut.keys;
     if (keys.isEmpty()) return {};
-    if (shortcut.each_key && keys.size() > 2)
-        return key_name(keys.front()) + QStringLiteral(" \u2026 ") + key_name(keys.back());
+    // A run of consecutive keys (1 to 9) reads as a range; others are listed.
+    bool run = shortcut.each_key && keys.size() > 2;
+    for (qsizetype i = 1; run && i < keys.size(); ++i)
+        run = keys[i][0].key() == keys[i - 1][0].key() + 1;
+    if (run) return key_name(keys.front()) + QStringLiteral(" \u2026 ") + key_name(keys.back());
     QStringList parts;
     for (const QKeySequence& key : keys) parts << key_name(key);
     return parts.join(QStringLiteral(", "));

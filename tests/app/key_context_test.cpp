@@ -275,8 +275,12 @@ TEST_F(KeyContextTest, EachKeyDoesItsJobOnWhatIsOnShowOrNothing) {
         // A view laid over the panel stays open, and shows the frame on show.
         EXPECT_EQ(!app->loupe.isNull(), loupe_before);
         EXPECT_EQ(!app->full_view.isNull(), full_before);
-        if (app->full_view) EXPECT_TRUE(app->full_view->caption().contains(QString::fromUtf8(c.photo)));
-        if (app->loupe) EXPECT_EQ(app->current_photo->file_name, "G001_0.jpg");
+        if (app->full_view) {
+            EXPECT_TRUE(app->full_view->caption().contains(QString::fromUtf8(c.photo)));
+        }
+        if (app->loupe) {
+            EXPECT_EQ(app->current_photo->file_name, "G001_0.jpg");
+        }
     }
 }
 

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "app/full_view.h"
+#include "app/image_render.h"
 #include "app/preferences.h"
 #include "app/shortcuts.h"
 #include "review_fixture.h"
@@ -77,6 +79,27 @@ TEST_F(ReviewWindowTest, TheSheetKeepsTheSelectedCardInSightAndStartsEachGroupAt
     EXPECT_EQ(app->current_group->group, "G002");
     EXPECT_EQ(app->group_scroll->value(), 0);
     EXPECT_TRUE(card_in_view(0));
+}
+
+TEST_F(ReviewWindowTest, TheFullWindowViewShowsALargeImageOfThePhotoOnShowAndFollowsTheKeys) {
+    install_groups(1, 3);
+    app->populate_main_table();
+    settle();
+    key(Qt::Key_F);
+    ASSERT_TRUE(app->full_view);
+    settle();
+    // Its own image, rendered for a large screen (off the window's thread),
+    // not the small preview blown up.
+    EXPECT_EQ(app->full_view->image().deviceIndependentSize().toSize(), app::SCREEN_BOX);
+    EXPECT_EQ(app->full_view->caption(), "AI PICK / SELECTED - G001_0.jpg   |   1 of 3 in G001");
+    const QRectF shown = app->full_view->image_rect();
+    EXPECT_TRUE(QRectF(app->full_view->rect()).contains(shown));
+    EXPECT_GT(shown.width(), app->preview_canvas->width()) << "fitted to the window, larger than the preview";
+
+    QTest::keyClick(app->full_view, Qt::Key_3);
+    settle();
+    EXPECT_EQ(app->full_view->caption(), "SELECTED - G001_2.jpg   |   3 of 3 in G001");
+    EXPECT_EQ(app->full_view->image().deviceIndependentSize().toSize(), app::SCREEN_BOX);
 }
 
 TEST_F(ReviewWindowTest, AHeadingClickSortsAndASecondReversesTheSpecifiedOrderComesBackWithTheView) {
@@ -195,7 +218,9 @@ TEST_F(ReviewWindowTest, EveryControlSaysWhatItDoesAndItsKey) {
                                                   << widget->objectName().toStdString();
     }
     for (const app::Shortcut& s : app->keys->table())
-        if (s.button) EXPECT_TRUE(s.button->toolTip().contains(app::key_text(s))) << s.id;
+        if (s.button) {
+            EXPECT_TRUE(s.button->toolTip().contains(app::key_text(s))) << s.id;
+        }
     EXPECT_TRUE(app->preview_canvas->toolTip().contains("F"));
     EXPECT_TRUE(caption(1)->toolTip().contains("(2)"));
 }
