@@ -1,11 +1,15 @@
 #pragma once
-// The two review preferences the window remembers between runs, kept with
-// QSettings in an INI file in the platform's per-user configuration folder
-// (on Linux $XDG_CONFIG_HOME/Brevant/Brevant Photo Culling.ini). Nothing else
-// of the window is remembered.
+// What the window remembers between runs, kept with QSettings in an INI file
+// in the platform's per-user configuration folder (on Linux
+// $XDG_CONFIG_HOME/Brevant/Brevant Photo Culling.ini): two review
+// preferences, the folder of the last scan and the copy command's XMP choice.
+// Nothing else of the window is remembered; the review itself is restored
+// from the learning history.
 //
 // GUI thread only. Each call opens and closes the settings, so a test can
 // point QSettings::setPath(IniFormat, UserScope, ...) at a folder of its own.
+#include <QString>
+
 namespace cull::app::preferences {
 
 // Whether the "Learning Recorded" box is no longer shown. Default: false.
@@ -15,5 +19,14 @@ void set_hide_learning_box(bool hide);
 // Whether a recorded decision opens the next unreviewed group. Default: false.
 bool next_group_after_decision();
 void set_next_group_after_decision(bool on);
+
+// The folder field's text when a scan last started; empty when none has.
+QString last_folder();
+void set_last_folder(const QString& folder);
+
+// Whether the copy command embeds XMP in JPEG, TIFF, PNG and WebP copies
+// instead of writing sidecars for them. Default: false.
+bool embed_xmp();
+void set_embed_xmp(bool on);
 
 }  // namespace cull::app::preferences

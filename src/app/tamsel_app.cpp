@@ -120,6 +120,7 @@ TamselApp::TamselApp(QWidget* root_window, Dialogs& dialog_box)
     setup_style();
     build_ui();
     refresh_learning_status();
+    restore_last_folder();
 }
 
 TamselApp::~TamselApp() {
@@ -254,6 +255,7 @@ void TamselApp::build_ui() {
     table_layout->setContentsMargins(0, 0, 0, 0);
     tree = new QTreeView;
     results_model = new ResultsModel(&reviewed_groups, tree);
+    results_model->set_your_picks(&your_picks);
     results_filter = new ResultsFilter(tree);
     results_filter->setSourceModel(results_model);
     tree->setModel(results_filter);
@@ -358,7 +360,8 @@ void TamselApp::build_ui() {
     body->addWidget(right);
     // Both panes start from their natural widths (the table's: its group
     // columns); the splitter then shares the rest of the width 2 to 5.
-    const int table_natural = 58 + 105 + 44 + 145 + 70 + tree_scroll->sizeHint().width() + 2 * tree->frameWidth();
+    int table_natural = tree_scroll->sizeHint().width() + 2 * tree->frameWidth();
+    for (const TableColumn& column : GROUP_COLUMNS) table_natural += column.width;
     body->set_natural_widths(table_natural, right->sizeHint().width());
     outer->addWidget(body_box, 1);
 
