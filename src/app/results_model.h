@@ -43,7 +43,7 @@ inline constexpr TableColumn GROUP_COLUMNS[] = {
     {"count", "#", 44, Qt::AlignCenter},
     {"best", "AI Pick", 145, Qt::AlignLeft | Qt::AlignVCenter},
     {"confidence", "Conf.", 70, Qt::AlignCenter},
-    {"your_pick", "Your Pick", 130, Qt::AlignLeft | Qt::AlignVCenter},
+    {"your_pick", "Your Pick", 120, Qt::AlignLeft | Qt::AlignVCenter},
 };
 
 inline constexpr TableColumn PHOTO_COLUMNS[] = {

@@ -73,15 +73,24 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         QList<int> before = sizes();
         QSplitter::resizeEvent(event);
+        bool first = false;
         if (!natural_.isEmpty() && event->size().width() > 0) {
             before = natural_;
             natural_.clear();
+            first = true;
         }
         if (before.size() != 2 || before[0] + before[1] <= 0) return;
         const QList<int> now = sizes();
         const int delta = (now[0] + now[1]) - (before[0] + before[1]);
         if (delta == 0) return;
-        const int to_left = static_cast<int>(std::lround(delta * double(left_) / (left_ + right_)));
+        int to_left = static_cast<int>(std::lround(delta * double(left_) / (left_ + right_)));
+        if (first && delta < 0) {
+            // Too narrow for both natural widths: the table keeps room for
+            // all its columns while the right pane, whose preview scales,
+            // can give way down to its minimum.
+            const int right_spare = std::max(0, before[1] - widget(1)->minimumSizeHint().width());
+            to_left = std::min(0, delta + right_spare);
+        }
         setSizes({before[0] + to_left, before[1] + delta - to_left});
     }
 
