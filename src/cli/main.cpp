@@ -39,9 +39,13 @@ constexpr std::array VERBS = {
          "recorded as undecodable without decoding)",
          run_analyze},
     Verb{"export",
-         "export FOLDER [--profile LABEL] [--output DIR] [--no-cache] [--max-megapixels N]",
+         "export FOLDER [--profile LABEL] [--output DIR] [--no-xmp | --embed-xmp] [--no-cache] "
+         "[--max-megapixels N]",
          "analyse the photos below FOLDER, copy them into the sorted output folder "
-         "(FOLDER/_TamselAI_Output unless DIR is given) and print where the report is",
+         "(FOLDER/_TamselAI_Output unless DIR is given) with an XMP sidecar for each copy "
+         "(rating, label, keywords, the reviewer's decisions from the learning history), print "
+         "what was copied and where the report is (--no-xmp: no XMP; --embed-xmp: the packet "
+         "inside JPEG, TIFF, PNG and WebP copies instead of a sidecar)",
          run_export},
     Verb{"cache", "cache info | prune [--older-than DAYS] | clear",
          "show where the measurement cache is, its size and entry count; drop the entries of "

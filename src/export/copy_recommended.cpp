@@ -69,13 +69,19 @@ public:
         }
     }
 
-    // Writes the sidecar of a copy that does not hold its packet.
+    // Writes the sidecar of a copy that does not hold its packet (put in
+    // place with its batch).
     void write_sidecar_for(const analysis::PhotoResult& record, const fs::path& copy, ExportOutcome& out) {
         if (mode_ == XmpMode::none) return;
         const fs::path sidecar = names_.claim(copy);
-        const SidecarWrite w = write_sidecar(sidecar, metadata::sidecar_text(fields(record)));
-        if (w.result == SidecarResult::written) ++out.sidecars_written;
-        if (w.result == SidecarResult::name_taken) out.sidecars_not_written.push_back({sidecar, w.reason});
+        if (std::optional<SidecarWrite> now = batch_.add(sidecar, metadata::sidecar_text(fields(record))))
+            count(sidecar, *now, out);
+        if (batch_.waiting() >= BATCH_SIZE) finish(out);
+    }
+
+    // Puts the waiting sidecars in place.
+    void finish(ExportOutcome& out) {
+        for (const auto& [sidecar, result] : batch_.flush()) count(sidecar, result, out);
     }
 
 private:
@@ -114,10 +120,19 @@ private:
         return is_ai_pick ? metadata::PickRole::overruled_ai_pick : metadata::PickRole::none;
     }
 
+    static void count(const fs::path& sidecar, const SidecarWrite& w, ExportOutcome& out) {
+        if (w.result == SidecarResult::written) ++out.sidecars_written;
+        if (w.result == SidecarResult::name_taken) out.sidecars_not_written.push_back({sidecar, w.reason});
+    }
+
+    // Open temporary files at most, well below any descriptor limit.
+    static constexpr std::size_t BATCH_SIZE = 64;
+
     XmpMode mode_;
     const std::map<std::string, std::string>& decisions_;
     std::map<std::string, const analysis::PhotoResult*> ai_picks_;
     SidecarNames names_;
+    SidecarBatch batch_;
 };
 
 }  // namespace
@@ -136,6 +151,7 @@ ExportOutcome export_photos(const std::vector<analysis::PhotoResult>& results, c
         // A photo moved or deleted since the scan needs no folder of its own.
         if (!source_exists(source)) {
             ++out.missing;
+            out.missing_sources.push_back(record.file_path);
             continue;
         }
         const fs::path folder = output_root / destination_folder(record);
@@ -146,6 +162,7 @@ ExportOutcome export_photos(const std::vector<analysis::PhotoResult>& results, c
         switch (copy.result) {
         case PhotoCopyResult::source_missing:
             ++out.missing;
+            out.missing_sources.push_back(record.file_path);
             continue;
         case PhotoCopyResult::copied:
             ++out.copied;
@@ -161,6 +178,8 @@ ExportOutcome export_photos(const std::vector<analysis::PhotoResult>& results, c
             metadata.write_sidecar_for(record, copy.path, out);
         }
     }
+
+    metadata.finish(out);
 
     out.report = output_root / REPORT_FILE_NAME;
     write_report(out.report, results);

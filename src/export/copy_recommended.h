@@ -52,6 +52,7 @@ struct ExportOutcome {
     std::size_t copied = 0;         // new copies, renamed ones included
     std::size_t already_there = 0;  // this photo's copy was already in its folder
     std::size_t missing = 0;        // the source no longer exists: no copy
+    std::vector<std::string> missing_sources;  // their file_path, in list order
     std::vector<RenamedCopy> renamed;
     std::size_t sidecars_written = 0;
     std::size_t packets_embedded = 0;

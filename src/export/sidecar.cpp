@@ -39,24 +39,52 @@ SidecarWrite in_the_way(const fs::path& path, const std::string& text) {
     return {SidecarResult::name_taken, "a different file of that name is already there"};
 }
 
+[[noreturn]] void sidecar_failure(const std::runtime_error& e) {
+    throw std::runtime_error(std::string("Cannot write sidecar: ") + e.what());
+}
+
 }  // namespace
 
-SidecarWrite write_sidecar(const fs::path& path, const std::string& text) {
+std::optional<SidecarWrite> SidecarBatch::add(const fs::path& path, const std::string& text) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) return in_the_way(path, text);
     if (errno != ENOENT)
         throw std::runtime_error("Cannot write sidecar '" + path.string() + "': " + std::strerror(errno));
     try {
-        TempFile temp(path, 0666);
-        write_all(temp.fd(), text, path);
-        temp.finish();
-        const bool placed = place_without_replacing(temp.path(), path);
-        temp.release();
-        if (!placed) return in_the_way(path, text);  // appeared meanwhile
+        auto temp = std::make_unique<TempFile>(path, 0666);
+        write_all(temp->fd(), text, path);
+        temp->start_flush();
+        waiting_.push_back({path, text, std::move(temp)});
     } catch (const std::runtime_error& e) {
-        throw std::runtime_error(std::string("Cannot write sidecar: ") + e.what());
+        sidecar_failure(e);
     }
-    return {SidecarResult::written, {}};
+    return std::nullopt;
+}
+
+std::vector<SidecarBatch::Result> SidecarBatch::flush() {
+    std::vector<Waiting> batch;
+    batch.swap(waiting_);
+    std::vector<Result> results;
+    try {
+        // Every file's writing was started when it was added, so the first
+        // finish() commits them all and the others find their data on disk.
+        for (Waiting& w : batch) w.temp->finish();
+        for (Waiting& w : batch) {
+            const bool placed = place_without_replacing(w.temp->path(), w.path);
+            w.temp->release();
+            results.emplace_back(w.path, placed ? SidecarWrite{SidecarResult::written, {}}
+                                                : in_the_way(w.path, w.text));  // appeared meanwhile
+        }
+    } catch (const std::runtime_error& e) {
+        sidecar_failure(e);
+    }
+    return results;
+}
+
+SidecarWrite write_sidecar(const fs::path& path, const std::string& text) {
+    SidecarBatch batch;
+    if (std::optional<SidecarWrite> now = batch.add(path, text)) return *now;
+    return batch.flush().front().second;
 }
 
 }  // namespace cull::exporting

@@ -8,11 +8,24 @@
 // IMG_0001.NEF); it then gets "<name>.<ext>.xmp", the name every other copy's
 // sidecar has (darktable, digiKam, RawTherapee).
 //
-// A SidecarNames object belongs to one export (one thread); the writer is
-// stateless, any thread.
+// Writing never replaces a file, and no half-written sidecar ever has its
+// final name. Sidecars are written in batches: each under a temporary name
+// as its copy is made, then a batch is flushed to the disk at once and linked
+// into place. Flushing the batch together costs one journal commit instead of
+// one per small file, which would otherwise slow the export down by a half.
+//
+// SidecarNames and SidecarBatch objects belong to one export (one thread);
+// write_sidecar is stateless, any thread.
+#include <cstddef>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "export/temp_file.h"
 
 namespace cull::exporting {
 
@@ -36,10 +49,34 @@ struct SidecarWrite {
     std::string reason;  // for name_taken: what is in the way
 };
 
-// Writes `text` as the file `path` under a temporary name in the same
-// folder, then links it into place without replacing anything. A failure to
-// write (a full disk) throws std::runtime_error naming the sidecar and the
-// reason; nothing is then left under either name.
+class SidecarBatch {
+public:
+    using Result = std::pair<std::filesystem::path, SidecarWrite>;
+
+    // Writes `text` for the sidecar `path` under a temporary name in its
+    // folder. When a file or folder already has the name, the outcome is
+    // known at once and returned (nothing is written); otherwise the sidecar
+    // waits for flush(). A failure to write (a full disk) throws
+    // std::runtime_error naming the sidecar and the reason.
+    std::optional<SidecarWrite> add(const std::filesystem::path& path, const std::string& text);
+
+    // Puts every waiting sidecar on the disk and then in place, in the order
+    // added; returns their outcomes. Failures throw as for add(); the
+    // temporary files are then removed.
+    std::vector<Result> flush();
+
+    std::size_t waiting() const { return waiting_.size(); }
+
+private:
+    struct Waiting {
+        std::filesystem::path path;
+        std::string text;
+        std::unique_ptr<TempFile> temp;
+    };
+    std::vector<Waiting> waiting_;
+};
+
+// One sidecar written and put in place at once.
 SidecarWrite write_sidecar(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace cull::exporting
