@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/copy_texts.h"
+#include "app/preferences.h"
 #include "app/tamsel_app.h"
 #include "export/copy_recommended.h"
 
@@ -29,26 +31,37 @@ constexpr const char* OUTPUT_FOLDER_NAME = "_TamselAI_Output";
 
 }  // namespace
 
+namespace {
+
+CopySummary summary_of(const exporting::ExportOutcome& outcome) {
+    CopySummary summary;
+    summary.copied = outcome.copied;
+    summary.already_there = outcome.already_there;
+    summary.missing = outcome.missing;
+    for (const exporting::RenamedCopy& renamed : outcome.renamed)
+        summary.renamed.emplace_back(renamed.source, renamed.copy.string());
+    for (const exporting::SkippedSidecar& skipped : outcome.sidecars_not_written)
+        summary.sidecars_not_written.push_back(skipped.sidecar.string());
+    return summary;
+}
+
+}  // namespace
+
 // Its last post always ends the animation, whatever happened before.
 void TamselApp::work(std::vector<PhotoRef> snapshot, std::filesystem::path output,
-                     std::shared_ptr<PostBox> box, TamselApp* app) {
+                     exporting::ExportOptions options, std::shared_ptr<PostBox> box, TamselApp* app) {
     bool copied = false;
     try {
         std::vector<analysis::PhotoResult> records;
         records.reserve(snapshot.size());
         for (const PhotoRef& photo : snapshot)
             if (photo) records.push_back(*photo);
-        const std::filesystem::path report = exporting::copy_recommended(records, output);
-        const QString report_text = path_text(report);
-        const QString output_text = path_text(output);
-        box->post([app, report_text] {
-            app->dialogs.info(QStringLiteral("Done"),
-                              QStringLiteral("Files copied successfully.\n\nReport created:\n") +
-                                  report_text);
-        });
-        box->post([app, output_text] {
-            app->status->setText(QStringLiteral("Done. Output folder: ") + output_text);
-        });
+        const exporting::ExportOutcome outcome = exporting::export_photos(records, output, options);
+        const CopySummary summary = summary_of(outcome);
+        const QString box_text = copy_done_text(summary, path_text(outcome.report));
+        const QString status_text = copy_done_status(summary, path_text(output));
+        box->post([app, box_text] { app->dialogs.info(QStringLiteral("Done"), box_text); });
+        box->post([app, status_text] { app->status->setText(status_text); });
         copied = true;
     } catch (const std::exception& error) {
         const QString message = QString::fromStdString(error.what());
@@ -68,19 +81,27 @@ void TamselApp::copy_files() {
     }
     const std::filesystem::path output =
         std::filesystem::path(folder->text().trimmed().toStdString()) / OUTPUT_FOLDER_NAME;
-    const bool yes = dialogs.ask_yes_no(
-        QStringLiteral("Copy files?"),
-        QStringLiteral("This will copy files into:\n\n") + path_text(output) +
-            QStringLiteral("\n\nOriginals will not be moved or deleted. Continue?"));
+    // What the folder already holds is said before anything is written.
+    bool embed_xmp = preferences::embed_xmp();
+    const bool yes = dialogs.ask_yes_no_with_option(
+        QStringLiteral("Copy files?"), copy_question_text(path_text(output), files_in_folder(output)),
+        embed_xmp_option_text(), embed_xmp);
     if (!yes) return;
+    preferences::set_embed_xmp(embed_xmp);
+
+    // Copies carry what the window shows: the reviewer's picks of this scan.
+    exporting::ExportOptions options;
+    options.xmp = embed_xmp ? exporting::XmpMode::embed : exporting::XmpMode::sidecar;
+    options.reviewer_picks = reviewer_picks_of_scan();
 
     start_copy_animation();
     status->setText(QStringLiteral("Copying files and creating report..."));
     try {
         // Counted from now, so the process never misses a worker not yet started.
         auto scope = std::make_shared<WorkerScope>();
-        std::thread([scope, snapshot = results, output, box = post_box, app = this]() mutable {
-            work(std::move(snapshot), std::move(output), std::move(box), app);
+        std::thread([scope, snapshot = results, output, options = std::move(options), box = post_box,
+                     app = this]() mutable {
+            work(std::move(snapshot), std::move(output), std::move(options), std::move(box), app);
         }).detach();
     } catch (const std::system_error& error) {
         // No worker, so no last post: end the animation here.

@@ -78,15 +78,16 @@ void TamselApp::accept_ai_pick() {
         dialogs.info(QStringLiteral("No selection"), QStringLiteral("Select a group or photo first."));
         return;
     }
-    if (!record_decision(dialogs, learning_event(std::string(history::ACTION_ACCEPT_AI_PICK),
-                                                 *pick, *pick)))
-        return;
+    const history::LearningEvent event =
+        learning_event(std::string(history::ACTION_ACCEPT_AI_PICK), *pick, *pick);
+    if (!record_decision(dialogs, event)) return;
 
     const QString name = qs(pick->file_name);
     refresh_learning_status();
     feedback_status->setText(TICK + QStringLiteral(" Recorded: accepted ") + name);
     status->setText(QStringLiteral("Learning recorded: accepted AI pick ") + name);
     mark_current_group_reviewed();
+    remember_decision(event);
     show_learning_recorded(dialogs,
                  QStringLiteral("Accepted AI Pick recorded.\n\nProfile: ") + profile->currentText() +
                      QStringLiteral("\nGroup: ") + qs(group_or_none(pick->group_id)) +
@@ -103,9 +104,9 @@ void TamselApp::use_this_instead(const PhotoRef& chosen_in) {
         return;
     }
     const PhotoRef ai_pick = ai_pick_for_group ? ai_pick_for_group : chosen;
-    if (!record_decision(dialogs, learning_event(std::string(history::ACTION_CHOOSE_THIS_INSTEAD),
-                                                 *ai_pick, *chosen)))
-        return;
+    const history::LearningEvent event =
+        learning_event(std::string(history::ACTION_CHOOSE_THIS_INSTEAD), *ai_pick, *chosen);
+    if (!record_decision(dialogs, event)) return;
 
     const QString chosen_name = qs(chosen->file_name);
     const QString ai_name = qs(ai_pick->file_name);
@@ -114,6 +115,7 @@ void TamselApp::use_this_instead(const PhotoRef& chosen_in) {
     status->setText(QStringLiteral("Learning recorded: preferred ") + chosen_name +
                     QStringLiteral(" over ") + ai_name);
     mark_current_group_reviewed();
+    remember_decision(event);
     show_learning_recorded(dialogs,
                  QStringLiteral("Preference recorded.\n\nProfile: ") + profile->currentText() +
                      QStringLiteral("\nGroup: ") + qs(group_or_none(chosen->group_id)) +

@@ -28,6 +28,16 @@ public:
     }
     // A modal yes/no question; true only for an explicit yes.
     virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
+    // A modal yes/no question with a check box labelled `option`, shown as
+    // `checked` holds and read back into it when the user answers (either
+    // way). Without an implementation of its own, a plain question that
+    // leaves `checked` as it was.
+    virtual bool ask_yes_no_with_option(const QString& title, const QString& text,
+                                        const QString& option, bool& checked) {
+        (void)option;
+        (void)checked;
+        return ask_yes_no(title, text);
+    }
     // The platform's folder chooser; nothing when the user cancelled.
     virtual std::optional<QString> choose_folder(const QString& title) = 0;
 };
@@ -40,6 +50,8 @@ public:
     void info(const QString& title, const QString& text) override;
     bool info_with_opt_out(const QString& title, const QString& text, const QString& opt_out) override;
     bool ask_yes_no(const QString& title, const QString& text) override;
+    bool ask_yes_no_with_option(const QString& title, const QString& text, const QString& option,
+                                bool& checked) override;
     std::optional<QString> choose_folder(const QString& title) override;
 
 private:

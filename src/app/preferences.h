@@ -1,12 +1,15 @@
 #pragma once
-// The review preferences the window remembers between runs, kept with
-// QSettings in an INI file in the platform's per-user configuration folder
-// (on Linux $XDG_CONFIG_HOME/Brevant/Brevant Photo Culling.ini). Nothing else
-// of the window is remembered.
+// What the window remembers between runs, kept with QSettings in an INI file
+// in the platform's per-user configuration folder (on Linux
+// $XDG_CONFIG_HOME/Brevant/Brevant Photo Culling.ini): the review
+// preferences, the split between preview and contact sheet, the folder of the
+// last scan and the copy command's XMP choice. Nothing else of the window is
+// remembered; the review itself is restored from the learning history.
 //
 // GUI thread only. Each call opens and closes the settings, so a test can
 // point QSettings::setPath(IniFormat, UserScope, ...) at a folder of its own.
 #include <QList>
+#include <QString>
 
 namespace cull::app::preferences {
 
@@ -22,5 +25,14 @@ void set_next_group_after_decision(bool on);
 // until the reviewer drags the split.
 QList<int> preview_split();
 void set_preview_split(const QList<int>& sizes);
+
+// The folder field's text when a scan last started; empty when none has.
+QString last_folder();
+void set_last_folder(const QString& folder);
+
+// Whether the copy command embeds XMP in JPEG, TIFF, PNG and WebP copies
+// instead of writing sidecars for them. Default: false.
+bool embed_xmp();
+void set_embed_xmp(bool on);
 
 }  // namespace cull::app::preferences

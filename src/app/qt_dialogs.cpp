@@ -53,6 +53,17 @@ bool QtDialogs::ask_yes_no(const QString& title, const QString& text) {
            QMessageBox::Yes;
 }
 
+bool QtDialogs::ask_yes_no_with_option(const QString& title, const QString& text,
+                                       const QString& option, bool& checked) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent_);
+    auto* check = new QCheckBox(option, &box);
+    check->setChecked(checked);
+    box.setCheckBox(check);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    checked = check->isChecked();
+    return yes;
+}
+
 std::optional<QString> QtDialogs::choose_folder(const QString& title) {
     const KeepFocus keep(parent_);
     const QString chosen = QFileDialog::getExistingDirectory(parent_, title);

@@ -1,5 +1,6 @@
 #include "app/results_model.h"
 
+#include <QFont>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
@@ -17,6 +18,9 @@ QString qs(std::string_view text) {
 // The column that carries the reviewed mark: "group" in both layouts.
 constexpr int GROUP_COLUMN_IN_GROUPS = 0;
 constexpr int GROUP_COLUMN_IN_PHOTOS = 2;
+// The reviewer's pick: its own column of groups, the file name of photos.
+constexpr int GROUP_YOUR_PICK_COLUMN = 5;
+constexpr int PHOTO_FILE_COLUMN = 3;
 
 // A small green tick, drawn rather than typed so it shows whatever fonts exist.
 QPixmap tick_pixmap() {
@@ -120,22 +124,42 @@ std::string ResultsModel::group_id_at(int row) const {
     return {};
 }
 
+int ResultsModel::your_pick_column() const {
+    return layout_ == Layout::Groups ? GROUP_YOUR_PICK_COLUMN : PHOTO_FILE_COLUMN;
+}
+
+bool ResultsModel::your_pick_stands_out(int row) const {
+    if (const GroupRef g = group_at(row)) {
+        const std::string pick = your_pick(g->group);
+        return !pick.empty() && pick != g->best;
+    }
+    if (const PhotoRef p = photo_at(row)) return !p->group_id.empty() && your_pick(p->group_id) == p->file_name;
+    return false;
+}
+
 bool ResultsModel::reviewed(int row) const {
     const std::string id = group_id_at(row);
     return !id.empty() && reviewed_ && reviewed_->count(id) > 0;
 }
 
+std::string ResultsModel::your_pick(const std::string& group_id) const {
+    if (!your_picks_ || group_id.empty()) return {};
+    const auto found = your_picks_->find(group_id);
+    return found == your_picks_->end() ? std::string() : found->second;
+}
+
 void ResultsModel::reviewed_changed(const std::string& group_id) {
     const int rows = rowCount();
     if (rows == 0) return;
-    const int column = layout_ == Layout::Groups ? GROUP_COLUMN_IN_GROUPS : GROUP_COLUMN_IN_PHOTOS;
+    // The mark's column and the reviewer's pick's: the whole row.
+    const int last = columnCount() - 1;
     if (group_id.empty()) {
-        emit dataChanged(index(0, column), index(rows - 1, column));
+        emit dataChanged(index(0, 0), index(rows - 1, last));
         return;
     }
     for (int row = 0; row < rows; ++row) {
         if (group_id_at(row) != group_id) continue;
-        emit dataChanged(index(row, column), index(row, column));
+        emit dataChanged(index(row, 0), index(row, last));
         if (layout_ == Layout::Groups) return;  // one row per group
     }
 }
@@ -169,7 +193,17 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
         return column == mark_column && reviewed(row) ? QVariant(tick_) : QVariant();
     case Qt::ToolTipRole:
-        return column == mark_column && reviewed(row) ? QVariant(QStringLiteral("Reviewed")) : QVariant();
+        if (column == mark_column && reviewed(row)) return QStringLiteral("Reviewed");
+        if (column != your_pick_column() || !your_pick_stands_out(row)) return {};
+        return layout_ == Layout::Groups ? QStringLiteral("Your pick, chosen over the AI pick")
+                                         : QStringLiteral("Your pick of its group");
+    case Qt::FontRole:
+        if (column != your_pick_column() || !your_pick_stands_out(row)) return {};
+        {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
     case SORT_ROLE:
         return sort_key(row, column);
     case Qt::DisplayRole:
@@ -185,6 +219,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         case 2: return QString::number(g->count);
         case 3: return qs(g->best);
         case 4: return qs(g->confidence);
+        case 5: return qs(your_pick(g->group));
         default: return {};
         }
     }

@@ -6,13 +6,16 @@
 // A row holds its record (not a copy) and the record's position in the list
 // it was filled from, so a selected row leads straight to its record, and a
 // row left over from an earlier scan can be told apart. The reviewed marks
-// are read from a set owned by the window; `reviewed_changed` repaints the
-// rows of one group only.
+// and the reviewer's picks are read from a set and a map owned by the
+// window; `reviewed_changed` repaints the rows of one group only. A group
+// row shows the reviewer's pick in "Your Pick" (bold where it overrules the
+// AI pick); a photo row that is its group's reviewer pick has a bold name.
 //
 // GUI thread only.
 #include <QAbstractTableModel>
 #include <QPixmap>
 #include <QSortFilterProxyModel>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +46,7 @@ inline constexpr TableColumn GROUP_COLUMNS[] = {
     {"count", "#", 44, Qt::AlignCenter},
     {"best", "AI Pick", 145, Qt::AlignLeft | Qt::AlignVCenter},
     {"confidence", "Conf.", 70, Qt::AlignCenter},
+    {"your_pick", "Your Pick", 120, Qt::AlignLeft | Qt::AlignVCenter},
 };
 
 inline constexpr TableColumn PHOTO_COLUMNS[] = {
@@ -71,6 +75,8 @@ public:
 
     // `reviewed` (group ids) must outlive the model.
     ResultsModel(const std::set<std::string>* reviewed, QObject* parent);
+    // The reviewer's pick per group id (file names); must outlive the model.
+    void set_your_picks(const std::map<std::string, std::string>* picks) { your_picks_ = picks; }
 
     // Replace every row: one per group in the order given, or one per photo
     // of `results` in the photo view's order.
@@ -89,8 +95,8 @@ public:
     std::string group_id_at(int row) const;
     const std::vector<GroupRef>& groups() const { return groups_; }
 
-    // The rows showing `group_id` have changed reviewed state (one row in
-    // the group view); with an empty id, every row has.
+    // The rows showing `group_id` have changed reviewed state or reviewer's
+    // pick (one row in the group view); with an empty id, every row has.
     void reviewed_changed(const std::string& group_id);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -101,8 +107,16 @@ public:
 private:
     bool reviewed(int row) const;
     QVariant sort_key(int row, int column) const;
+    // The reviewer's pick of a group ("" for none).
+    std::string your_pick(const std::string& group_id) const;
+    // The column that shows the reviewer's pick, and whether a row's cell in
+    // it is bold: a group's pick other than the AI pick, a photo that is its
+    // group's pick.
+    int your_pick_column() const;
+    bool your_pick_stands_out(int row) const;
 
     const std::set<std::string>* reviewed_;
+    const std::map<std::string, std::string>* your_picks_ = nullptr;
     Layout layout_ = Layout::Groups;
     std::vector<GroupRef> groups_;
     std::vector<PhotoRef> photos_;

@@ -64,12 +64,14 @@ void TamselApp::show_group(const GroupRef& group_in, bool preserve_selection) {
         current_photo->group_id == ai_pick->group_id) {
         show_photo(PhotoRef(current_photo), false);
     } else if (ai_pick) {
-        show_photo(ai_pick, false);
+        // A reviewed group opens on the frame the reviewer chose.
+        const PhotoRef yours = your_pick_in(*group);
+        show_photo(yours ? yours : ai_pick, false);
     }
 
     group_header_label->setText(
         qs(group_header(group->group, group->type, group->items.size(),
-                        ai_pick ? ai_pick->file_name : std::string())));
+                        ai_pick ? ai_pick->file_name : std::string(), your_pick_name(group->group))));
     feedback_status->setText(qs(reviewing_text(group->group, group->items.size())));
 
     group_grid->setContentsMargins(CARD_CELL_SPACE, CARD_CELL_SPACE, CARD_CELL_SPACE,
@@ -153,9 +155,10 @@ void TamselApp::add_group_item(const PhotoRef& item, int row, int col) {
     if (!item) return;
     const bool is_ai_pick = same_photo(item, ai_pick_for_group);
     const bool is_selected = same_photo(item, current_photo);
+    const bool is_yours = current_group && same_photo(item, your_pick_in(*current_group));
 
     auto* card = new QFrame(group_inner);
-    style::apply(card, is_selected ? style::SELECTED : is_ai_pick ? style::AI_PICK : style::CARD);
+    style::apply(card, style::card_style(is_selected, is_yours, is_ai_pick));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(CARD_PADDING, CARD_PADDING, CARD_PADDING, CARD_PADDING);
     layout->setSpacing(0);
@@ -166,7 +169,7 @@ void TamselApp::add_group_item(const PhotoRef& item, int row, int col) {
     const auto [rank, total] = rank_in_current_group(*item);
     auto* caption = new ClickLabel(card);
     caption->setObjectName(QStringLiteral("caption"));
-    caption->setText(qs(card_caption(*item, is_ai_pick, is_selected, rank, total)));
+    caption->setText(qs(card_caption(*item, is_ai_pick, is_selected, rank, total, is_yours)));
     caption->setAlignment(Qt::AlignCenter);
     caption->setContentsMargins(0, CAPTION_SPACE, 0, CAPTION_SPACE);
     caption->setCursor(Qt::PointingHandCursor);

@@ -72,17 +72,22 @@ std::string rank_caption(const analysis::PhotoResult& photo, int rank, int total
            photo.confidence + " confidence\n" + photo.recommendation;
 }
 
-std::string card_badges(bool is_ai_pick, bool is_selected) {
+std::string card_badges(bool is_ai_pick, bool is_selected, bool is_your_pick) {
     std::string badges;
-    if (is_ai_pick) badges = "AI PICK";
-    if (is_selected) badges += badges.empty() ? "SELECTED" : " / SELECTED";
+    auto add = [&badges](const char* badge) {
+        if (!badges.empty()) badges += " / ";
+        badges += badge;
+    };
+    if (is_ai_pick) add("AI PICK");
+    if (is_your_pick) add("YOUR PICK");
+    if (is_selected) add("SELECTED");
     if (!badges.empty()) badges += " - ";
     return badges;
 }
 
 std::string card_caption(const analysis::PhotoResult& photo, bool is_ai_pick, bool is_selected,
-                         int rank, int total) {
-    return card_badges(is_ai_pick, is_selected) + photo.file_name + "\n" +
+                         int rank, int total, bool is_your_pick) {
+    return card_badges(is_ai_pick, is_selected, is_your_pick) + photo.file_name + "\n" +
            rank_caption(photo, rank, total);
 }
 
@@ -92,9 +97,11 @@ std::string photo_line(const analysis::PhotoResult& photo) {
 }
 
 std::string group_header(const std::string& group, const std::string& type, std::size_t count,
-                         const std::string& ai_pick_name) {
-    return group + " - " + type + " - " + std::to_string(count) + " images | AI Pick: " +
-           ai_pick_name;
+                         const std::string& ai_pick_name, const std::string& your_pick_name) {
+    std::string header = group + " - " + type + " - " + std::to_string(count) +
+                         " images | AI Pick: " + ai_pick_name;
+    if (!your_pick_name.empty()) header += " | Your pick: " + your_pick_name;
+    return header;
 }
 
 std::string reviewing_text(const std::string& group, std::size_t count) {

@@ -22,19 +22,22 @@ std::string no_group_explanation(const analysis::PhotoResult& photo);
 // recommendation, one per line.
 std::string rank_caption(const analysis::PhotoResult& photo, int rank, int total);
 
-// "AI PICK / SELECTED - ", "AI PICK - ", "SELECTED - " or nothing.
-std::string card_badges(bool is_ai_pick, bool is_selected);
+// "AI PICK / SELECTED - ", "AI PICK - ", "SELECTED - " or nothing; the
+// reviewer's recorded pick adds "YOUR PICK" after "AI PICK"
+// ("AI PICK / YOUR PICK / SELECTED - ", "YOUR PICK - ", ...).
+std::string card_badges(bool is_ai_pick, bool is_selected, bool is_your_pick = false);
 
 // The whole caption of a card: badges and file name, then the rank caption.
 std::string card_caption(const analysis::PhotoResult& photo, bool is_ai_pick, bool is_selected,
-                         int rank, int total);
+                         int rank, int total, bool is_your_pick = false);
 
 // The header while a single photo is on show.
 std::string photo_line(const analysis::PhotoResult& photo);
 
-// The header while a group is on show.
+// The header while a group is on show; a reviewed group adds
+// " | Your pick: {name}".
 std::string group_header(const std::string& group, const std::string& type, std::size_t count,
-                         const std::string& ai_pick_name);
+                         const std::string& ai_pick_name, const std::string& your_pick_name = {});
 
 // The feedback line of an opened group.
 std::string reviewing_text(const std::string& group, std::size_t count);

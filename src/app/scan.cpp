@@ -17,9 +17,12 @@
 #include <system_error>
 #include <thread>
 
+#include "app/preferences.h"
 #include "app/results_model.h"
 #include "app/tamsel_app.h"
 #include "cache/facts_store.h"
+#include "history/data_dir.h"
+#include "history/decision_book.h"
 
 namespace cull::app {
 
@@ -63,6 +66,18 @@ namespace {
 bool is_progress_text(const std::string& text) {
     return text.starts_with("Reading ") || text.starts_with("Scoring ");
 }
+
+// The reviewer's decisions as recorded so far; a history that cannot be read
+// restores nothing (the learning line says why).
+history::DecisionBook read_decisions(const std::filesystem::path& history_file) {
+    if (!history_file.empty()) {
+        try {
+            return history::DecisionBook::load(history_file);
+        } catch (const std::exception&) {
+        }
+    }
+    return history::DecisionBook::from_events({});
+}
 }  // namespace
 
 // A progress text as the analysis sends it, posted with its own copy of the
@@ -100,6 +115,7 @@ void TamselApp::scan_folder() {
     current_photo = nullptr;
     ai_pick_for_group = nullptr;
     reviewed_groups.clear();
+    your_picks.clear();
     results_model->reviewed_changed({});  // the old rows lose their marks now
     current_group_index = -1;
     set_progress(0);
@@ -113,6 +129,11 @@ void TamselApp::scan_folder() {
     group_header_label->setText(QStringLiteral("Scanning..."));
     set_why_text(QStringLiteral("Scanning..."));
     const std::string profile_label = profile->currentText().toStdString();
+    // Offered again at the next start-up.
+    preferences::set_last_folder(folder_text);
+    // Where the decisions are read from is settled here; the worker reads them.
+    const history::PathResult history_path = history::learning_jsonl();
+    const std::filesystem::path history_file = history_path.ok() ? history_path.path : std::filesystem::path();
 
     // The worker gets copies of everything it uses and reaches the window only
     // through the post box, so it may outlive the window; it is detached and
@@ -121,8 +142,9 @@ void TamselApp::scan_folder() {
         // Counted from now, so the process never misses a worker that has not started yet.
         auto scope = std::make_shared<WorkerScope>();
         std::thread([scope, box = post_box, cancel = cancel_scan_requested, analyze = analyzer, dir,
-                     profile_label, this] { work(box, cancel, analyze, dir, profile_label, this); })
-            .detach();
+                     profile_label, history_file, this] {
+            work(box, cancel, analyze, dir, profile_label, history_file, this);
+        }).detach();
     } catch (const std::system_error& e) {
         dialogs.error(QStringLiteral("Scan failed"), QString::fromUtf8(e.what()));
         cancel_button->setEnabled(false);
@@ -131,7 +153,7 @@ void TamselApp::scan_folder() {
 
 void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<bool>> cancel,
                      AnalyzeFn analyze, std::filesystem::path dir, std::string profile_label,
-                     TamselApp* app) {
+                     std::filesystem::path history_file, TamselApp* app) {
     std::vector<analysis::PhotoResult> found;
     std::exception_ptr failure;
     std::string notice;  // the last text that was no progress text, shown again at the end
@@ -161,11 +183,15 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
             refs.reserve(found.size());
             for (auto& r : found) refs.push_back(std::make_shared<const analysis::PhotoResult>(std::move(r)));
             std::vector<GroupRef> summaries = app::build_group_summaries(refs);
-            box->post([app, refs = std::move(refs), summaries = std::move(summaries), dir,
+            auto book = std::make_shared<history::DecisionBook>(read_decisions(history_file));
+            RestoredReview restored = restore_review(*book, dir, summaries);
+            box->post([app, refs = std::move(refs), summaries = std::move(summaries),
+                       book = std::move(book), restored = std::move(restored), dir,
                        profile = QString::fromStdString(profile_label)]() mutable {
                 app->results = std::move(refs);
                 app->group_summaries = std::move(summaries);
                 app->scanned_profile = profile;
+                app->install_review(std::move(book), std::move(restored), dir);
                 app->populate_main_table();
                 app->scan_completed(dir);
             });
@@ -211,6 +237,13 @@ void TamselApp::on_profile_chosen() {
     status->setText(QStringLiteral("Profile ") + profile->currentText() +
                     QStringLiteral(" applies from the next scan: press F5 to scan again with it (the results on show were scanned with ") +
                     scanned_profile + QStringLiteral(")."));
+}
+
+void TamselApp::restore_last_folder() {
+    const QString last = preferences::last_folder();
+    if (last.isEmpty()) return;
+    folder->setText(last);
+    status->setText(QStringLiteral("Ready to scan: ") + last);
 }
 
 void TamselApp::cancel_scan() {

@@ -29,12 +29,20 @@ QString window_style_sheet() {
         "QPushButton#Primary { padding: 7px; }\n"
         "QFrame#Card { border: 1px solid #9a9a9a; }\n"
         "QFrame#AIPick { border: 2px solid #2e7d32; }\n"
+        "QFrame#YourPick { border: 2px solid #e65100; }\n"
         "QFrame#Selected { border: 3px solid #1565c0; }\n");
+}
+
+const char* card_style(bool is_selected, bool is_your_pick, bool is_ai_pick) {
+    if (is_selected) return SELECTED;
+    if (is_your_pick) return YOUR_PICK;
+    return is_ai_pick ? AI_PICK : CARD;
 }
 
 int border_width(const QString& name) {
     if (name == QLatin1String(CARD)) return 1;
     if (name == QLatin1String(AI_PICK)) return 2;
+    if (name == QLatin1String(YOUR_PICK)) return 2;
     if (name == QLatin1String(SELECTED)) return 3;
     return 0;
 }

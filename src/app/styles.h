@@ -20,6 +20,7 @@ inline constexpr const char* STAT = "Stat";          // counters, 9 pt bold
 inline constexpr const char* PRIMARY = "Primary";    // "Scan Folder": 10 pt bold, 7 px padding
 inline constexpr const char* CARD = "Card";          // card frame, 1 px border
 inline constexpr const char* AI_PICK = "AIPick";     // AI pick's card, 2 px border
+inline constexpr const char* YOUR_PICK = "YourPick"; // the reviewer's pick's card, 2 px amber border
 inline constexpr const char* SELECTED = "Selected";  // selected card, 3 px border
 
 inline constexpr const char* FONT_FAMILY = "Segoe UI";
@@ -34,6 +35,10 @@ void apply(QWidget* widget, const char* name);
 
 // The style sheet installed on the main window.
 QString window_style_sheet();
+
+// The style of a contact-sheet card, the first that holds winning:
+// Selected, YourPick, AIPick, Card.
+const char* card_style(bool is_selected, bool is_your_pick, bool is_ai_pick);
 
 // Border width in pixels of a frame style; 0 for a name that is not a frame style.
 int border_width(const QString& name);

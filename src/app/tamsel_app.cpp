@@ -74,15 +74,24 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         QList<int> before = sizes();
         QSplitter::resizeEvent(event);
+        bool first = false;
         if (!natural_.isEmpty() && event->size().width() > 0) {
             before = natural_;
             natural_.clear();
+            first = true;
         }
         if (before.size() != 2 || before[0] + before[1] <= 0) return;
         const QList<int> now = sizes();
         const int delta = (now[0] + now[1]) - (before[0] + before[1]);
         if (delta == 0) return;
-        const int to_left = static_cast<int>(std::lround(delta * double(left_) / (left_ + right_)));
+        int to_left = static_cast<int>(std::lround(delta * double(left_) / (left_ + right_)));
+        if (first && delta < 0) {
+            // Too narrow for both natural widths: the table keeps room for
+            // all its columns while the right pane, whose preview scales,
+            // can give way down to its minimum.
+            const int right_spare = std::max(0, before[1] - widget(1)->minimumSizeHint().width());
+            to_left = std::min(0, delta + right_spare);
+        }
         setSizes({before[0] + to_left, before[1] + delta - to_left});
     }
 
@@ -121,6 +130,7 @@ TamselApp::TamselApp(QWidget* root_window, Dialogs& dialog_box)
     setup_style();
     build_ui();
     refresh_learning_status();
+    restore_last_folder();
 }
 
 TamselApp::~TamselApp() {
@@ -256,6 +266,7 @@ void TamselApp::build_ui() {
     table_layout->setContentsMargins(0, 0, 0, 0);
     tree = new QTreeView;
     results_model = new ResultsModel(&reviewed_groups, tree);
+    results_model->set_your_picks(&your_picks);
     results_filter = new ResultsFilter(tree);
     results_filter->setSourceModel(results_model);
     tree->setModel(results_filter);
@@ -388,7 +399,8 @@ void TamselApp::build_ui() {
     body->addWidget(right);
     // Both panes start from their natural widths (the table's: its group
     // columns); the splitter then shares the rest of the width 2 to 5.
-    const int table_natural = 58 + 105 + 44 + 145 + 70 + tree_scroll->sizeHint().width() + 2 * tree->frameWidth();
+    int table_natural = tree_scroll->sizeHint().width() + 2 * tree->frameWidth();
+    for (const TableColumn& column : GROUP_COLUMNS) table_natural += column.width;
     body->set_natural_widths(table_natural, right->sizeHint().width());
     outer->addWidget(body_box, 1);
 

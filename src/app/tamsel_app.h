@@ -16,6 +16,7 @@
 //   review_panel.cpp   group review panel
 //   image_cache.cpp    display images of the panel (loader in display_images.*)
 //   decisions.cpp      review decisions and the learning line
+//   review_memory.cpp  the reviewer's work restored from the history, and shown
 //   navigation.cpp     the window's keys: group, photo and card navigation
 //   copy_command.cpp   copy command
 #include <QObject>
@@ -43,8 +44,10 @@
 #include "app/loupe.h"
 #include "app/modal_views.h"
 #include "app/post_box.h"
+#include "app/restored_review.h"
 #include "app/shortcuts.h"
 #include "app/scan_progress.h"
+#include "export/copy_recommended.h"
 
 class QAction;
 class QCheckBox;
@@ -65,6 +68,7 @@ class QWidget;
 
 namespace cull::history {
 struct LearningEvent;
+class DecisionBook;
 }
 
 namespace cull::app {
@@ -139,9 +143,11 @@ public:
     void scan_completed(const std::filesystem::path& dir);
     // The scan worker's body: runs the analysis and posts its outcome. Works
     // only on its arguments; `app` is used only inside posted calls.
+    // It also reads the decision book from `history_file` (none when empty)
+    // and matches it to the new groups, so the GUI thread never waits on it.
     static void work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<bool>> cancel,
                      AnalyzeFn analyze, std::filesystem::path dir, std::string profile_label,
-                     TamselApp* app);
+                     std::filesystem::path history_file, TamselApp* app);
 
     // ---- Results table (results_table.cpp) ---------------------------------
     static std::vector<GroupRef> build_group_summaries(const std::vector<PhotoRef>& results);
@@ -225,13 +231,37 @@ public:
                                           const analysis::PhotoResult& ai_pick,
                                           const analysis::PhotoResult& user_pick) const;
 
+    // ---- The reviewer's work kept (review_memory.cpp) ----------------------
+    // Installs, with a scan's results, what its worker restored from the
+    // learning history: the scan's decision book and folder, the reviewed
+    // groups and the reviewer's picks.
+    void install_review(std::shared_ptr<history::DecisionBook> book, RestoredReview restored,
+                        std::filesystem::path scanned);
+    // A decision just written to the history: into the book, and, when it is
+    // for a group of this scan with the same AI pick, shown as its reviewer's
+    // pick in the table, the header and the cards.
+    void remember_decision(const history::LearningEvent& event);
+    // The reviewer's pick of a group of this scan by file name ("" for none),
+    // and as a member of the group (null when it is none of its members).
+    std::string your_pick_name(const std::string& group_id) const;
+    PhotoRef your_pick_in(const GroupSummary& group) const;
+    // The reviewer's picks that are members of their groups, for the export.
+    std::map<std::string, std::string> reviewer_picks_of_scan() const;
+    // Re-labels the group on show after its reviewer's pick changed: the
+    // header, the captions and the card styles. The cards themselves, and
+    // the focus, stay.
+    void refresh_your_pick_badges();
+    // Puts the folder of the last scan back into the folder field at
+    // start-up, without scanning it.
+    void restore_last_folder();
+
     // ---- Copy command (copy_command.cpp) ------------------------------------
     void copy_files();
     // The copy worker's body: exports its snapshot into `output` and posts
     // the outcome. Works only on its arguments; `app` is used only inside
     // posted calls.
     static void work(std::vector<PhotoRef> snapshot, std::filesystem::path output,
-                     std::shared_ptr<PostBox> box, TamselApp* app);
+                     exporting::ExportOptions options, std::shared_ptr<PostBox> box, TamselApp* app);
     // The continuous progress animation while exports run: started by each
     // confirmed copy, stopped by the last post of the last running one, which
     // leaves the bar at 100 when its export succeeded and at 0 when it failed.
@@ -293,6 +323,13 @@ public:
     int scan_workers = 1;
     ScanPace scan_pace;  // the latest scan's pace, for the time left
     std::set<std::string> reviewed_groups;
+    // The reviewer's latest pick per group id (file name), restored from the
+    // history at each scan and updated by each decision.
+    std::map<std::string, std::string> your_picks;
+    // The installed scan's decisions (null before the first scan), and the
+    // folder it scanned.
+    std::shared_ptr<history::DecisionBook> decision_book;
+    std::filesystem::path scanned_folder;
     int current_group_index = -1;
     // Set while the window itself moves the table's selection to a group it
     // opens anyway, so the selection handler does not open it a second time.
@@ -302,7 +339,8 @@ public:
     QPushButton* cancel_button = nullptr;
     std::map<QString, QLabel*> stat_labels;
     QFrame* table_frame = nullptr;
-    std::vector<std::string> columns_groups = {"group", "type", "count", "best", "confidence"};
+    std::vector<std::string> columns_groups = {"group", "type", "count", "best", "confidence",
+                                               "your_pick"};
     std::vector<std::string> columns_photos = {"category", "confidence",     "group",    "file",
                                                "recommendation", "why", "technical"};
     QTreeView* tree = nullptr;

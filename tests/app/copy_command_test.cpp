@@ -6,7 +6,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
+#include <iterator>
 
+#include "app/copy_texts.h"
+#include "app/preferences.h"
+#include "metadata/xmp_packet.h"
 #include "review_fixture.h"
 
 namespace cull::test {
@@ -14,6 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kind = FakeDialogs::Kind;
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class CopyCommandTest : public ReviewTest {
 protected:
@@ -83,9 +93,11 @@ TEST_F(CopyCommandTest, CopiesIntoTheFolderNamedInTheFieldAndReportsDone) {
     EXPECT_EQ(dialogs.calls[1].kind, Kind::Info);
     EXPECT_EQ(dialogs.calls[1].title, "Done");
     EXPECT_EQ(dialogs.calls[1].text,
-              QString::fromStdString("Files copied successfully.\n\nReport created:\n" +
+              QString::fromStdString("Files copied successfully.\n\n3 photos copied, 0 already there."
+                                     "\n\nReport created:\n" +
                                      (output / "TamselAI_Report.csv").string()));
-    EXPECT_EQ(app->status->text(), QString::fromStdString("Done. Output folder: " + output.string()));
+    EXPECT_EQ(app->status->text(), QString::fromStdString("Done. Output folder: " + output.string() +
+                                                          "  |  3 photos copied, 0 already there"));
     EXPECT_FALSE(app->copy_animation->isActive());
     EXPECT_DOUBLE_EQ(app->progress_value(), 100.0) << "the bar ends full, not mid-animation";
     EXPECT_TRUE(fs::exists(output / "TamselAI_Report.csv"));
@@ -117,15 +129,19 @@ TEST_F(CopyCommandTest, CopiesAScannedFolder) {
     ASSERT_EQ(dialogs.calls.size(), 2u);
     EXPECT_EQ(dialogs.calls[1].title, "Done");
     EXPECT_EQ(dialogs.calls[1].text,
-              QString::fromStdString("Files copied successfully.\n\nReport created:\n" +
+              QString::fromStdString("Files copied successfully.\n\n4 photos copied, 0 already there."
+                                     "\n\nReport created:\n" +
                                      (output / "TamselAI_Report.csv").string()));
-    EXPECT_EQ(app->status->text(), QString::fromStdString("Done. Output folder: " + output.string()));
+    EXPECT_EQ(app->status->text(), QString::fromStdString("Done. Output folder: " + output.string() +
+                                                          "  |  4 photos copied, 0 already there"));
     int copied = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(output))
-        if (entry.is_regular_file() && entry.path().filename() != "TamselAI_Report.csv" &&
-            entry.path().extension() != ".xmp")
-            ++copied;
+    int sidecars = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(output)) {
+        if (!entry.is_regular_file() || entry.path().filename() == "TamselAI_Report.csv") continue;
+        ++(entry.path().extension() == ".xmp" ? sidecars : copied);
+    }
     EXPECT_EQ(copied, 4);
+    EXPECT_EQ(sidecars, 4) << "one sidecar per copy by default";
 }
 
 TEST_F(CopyCommandTest, FailingExportShowsItsMessageAndStopsTheAnimation) {
@@ -166,6 +182,112 @@ TEST_F(CopyCommandTest, AnimationMovesTheBarAndWrapsAround) {
     app->stop_copy_animation(true);
     EXPECT_FALSE(app->copy_animation->isActive());
     EXPECT_DOUBLE_EQ(app->progress_value(), 100.0);
+}
+
+TEST_F(CopyCommandTest, ConfirmationSaysWhatTheOutputFolderHoldsAndRemembersTheXmpChoice) {
+    install_shoot();
+    app->folder->setText(QString::fromStdString(photos.path().string()));
+    const fs::path output = photos / "_TamselAI_Output";
+    // An earlier export: two files in category folders and the report.
+    write_bytes(output / "05_Review" / "lone.jpg", "an older, different photo");
+    write_bytes(output / "01_Top_Picks" / "x.jpg.xmp", "<x/>");
+    write_bytes(output / "TamselAI_Report.csv", "old");
+
+    app->copy_button->click();  // declined
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].text,
+              QString::fromStdString(
+                  "This will copy files into:\n\n" + output.string() +
+                  "\n\nThis folder already exists and holds 3 files. Nothing in it will be "
+                  "replaced: photos already copied there are passed over, and a different photo "
+                  "whose name is taken is copied as \"name (2)\".\n\nOriginals will not be moved "
+                  "or deleted. Continue?"));
+    ASSERT_EQ(dialogs.option_labels.size(), 1u);
+    EXPECT_EQ(dialogs.option_labels[0],
+              "Embed XMP in JPEG, TIFF, PNG and WebP copies (instead of sidecar files)");
+    EXPECT_FALSE(dialogs.option_shown[0]) << "off by default";
+
+    // Ticked but declined: not remembered, nothing written.
+    dialogs.option_answers = {true};
+    app->copy_button->click();
+    EXPECT_FALSE(app::preferences::embed_xmp());
+    EXPECT_FALSE(fs::exists(output / "02_Alternates"));
+
+    // Ticked and confirmed: remembered for the next copy.
+    dialogs.option_answers = {true};
+    dialogs.yes_no_answers = {true};
+    app->copy_button->click();
+    ASSERT_TRUE(wait_for_copy());
+    EXPECT_TRUE(app::preferences::embed_xmp());
+    EXPECT_EQ(fs::file_size(output / "05_Review" / "lone.jpg"), 25u) << "nothing replaced";
+    // The other photo of that name went in beside it, its XMP embedded.
+    const fs::path renamed = output / "05_Review" / "lone (2).jpg";
+    ASSERT_TRUE(fs::exists(renamed));
+    EXPECT_FALSE(fs::exists(output / "05_Review" / "lone (2).jpg.xmp"));
+    EXPECT_EQ(metadata::read_embedded(read_bytes(renamed)).rating, 0) << "Review";
+    ASSERT_EQ(dialogs.calls.size(), 4u);
+    EXPECT_TRUE(dialogs.calls[3].text.contains(QString::fromStdString(
+        "\n\nCopied under another name (the name was taken):\n" + (photos / "lone.jpg").string() +
+        "  as  lone (2).jpg\n")))
+        << dialogs.calls[3].text.toStdString();
+    EXPECT_TRUE(app->status->text().endsWith("3 photos copied, 0 already there, 1 under another name"));
+
+    app->copy_button->click();
+    EXPECT_TRUE(dialogs.option_shown.back());
+}
+
+TEST_F(CopyCommandTest, TheReviewersPickGoesIntoTheCopiesXmp) {
+    install_shoot();
+    app->folder->setText(QString::fromStdString(photos.path().string()));
+    app->populate_main_table();  // opens G001: a.jpg is the AI pick
+    use_this(1)->click();        // b.jpg instead
+    dialogs.yes_no_answers = {true};
+    app->copy_button->click();
+    ASSERT_TRUE(wait_for_copy());
+
+    const fs::path group = photos / "_TamselAI_Output" / "03_Burst_Groups" / "G001";
+    const metadata::XmpFields chosen = metadata::read_sidecar_text(read_bytes(group / "b.jpg.xmp"));
+    const metadata::XmpFields overruled = metadata::read_sidecar_text(read_bytes(group / "a.jpg.xmp"));
+    EXPECT_EQ(chosen.rating, 5);
+    EXPECT_EQ(chosen.label, "Green");
+    EXPECT_LE(overruled.rating, 4);
+    EXPECT_NE(overruled.label, "Green");
+}
+
+TEST(CopyTexts, FolderCountsAndOutcome) {
+    TempDir dir;
+    EXPECT_EQ(app::files_in_folder(dir / "absent"), std::nullopt);
+    write_bytes(dir / "file", "x");
+    EXPECT_EQ(app::files_in_folder(dir / "file"), std::nullopt) << "a file is no folder";
+    EXPECT_EQ(app::files_in_folder(dir.path()), 1u);
+    EXPECT_TRUE(app::copy_question_text("out", 1u).contains("holds 1 file. "));
+
+    app::CopySummary s;
+    s.copied = 1;
+    EXPECT_EQ(app::copy_done_text(s, "r.csv"),
+              "Files copied successfully.\n\n1 photo copied, 0 already there.\n\nReport created:\nr.csv");
+    EXPECT_EQ(app::copy_done_status(s, "/o"), "Done. Output folder: /o  |  1 photo copied, 0 already there");
+
+    s.copied = 12;
+    s.already_there = 3;
+    s.missing = 1;
+    s.renamed = {{"/p/b/IMG_1.jpg", "/o/05_Review/IMG_1 (2).jpg"}};
+    s.sidecars_not_written = {"/o/03_Burst_Groups/G001/IMG_2.CR2.xmp", "/o/05_Review/IMG_3.xmp"};
+    EXPECT_EQ(app::copy_done_text(s, "r.csv"),
+              "Files copied successfully.\n\n12 photos copied, 3 already there, 1 under another name, "
+              "1 no longer found, 2 sidecars not written.\n\n"
+              "Copied under another name (the name was taken):\n/p/b/IMG_1.jpg  as  IMG_1 (2).jpg\n\n"
+              "Sidecars not written (the name was taken):\n/o/03_Burst_Groups/G001/IMG_2.CR2.xmp\n"
+              "/o/05_Review/IMG_3.xmp\n\nReport created:\nr.csv");
+    EXPECT_EQ(app::copy_done_status(s, "/o"),
+              "Done. Output folder: /o  |  12 photos copied, 3 already there, 1 under another name, "
+              "1 no longer found, 2 sidecars not written");
+
+    // Long lists are cut after eight entries.
+    s.renamed.assign(10, {"/p/x.jpg", "/o/x (2).jpg"});
+    const QString text = app::copy_done_text(s, "r.csv");
+    EXPECT_EQ(text.count(QStringLiteral("  as  ")), 8);
+    EXPECT_TRUE(text.contains("\n... and 2 more\n"));
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ TEST_F(DecisionsTest, AcceptRecordsTheAiPickAndMarksTheGroupOnce) {
     EXPECT_EQ(last_box().title, "Learning Recorded");
     EXPECT_EQ(last_box().text, "Accepted AI Pick recorded.\n\nProfile: Auto Detect\nGroup: G001\n"
                                "AI Pick: a.jpg\n\nTotal decisions: 1");
-    EXPECT_EQ(app->group_header_label->text(), header) << "nothing moves on";
+    EXPECT_EQ(app->group_header_label->text(), header + " | Your pick: a.jpg")
+        << "nothing moves on; the header names the pick";
 
     app->accept_button->click();
     EXPECT_EQ(records().size(), 2u);
@@ -116,7 +117,8 @@ TEST_F(DecisionsTest, UseThisOnCardsKeepsTheSelection) {
     EXPECT_EQ(records().back()["user_pick"], "c.jpg");
     EXPECT_EQ(app->current_photo->file_name, "a.jpg");
     EXPECT_TRUE(caption(0)->text().startsWith("AI PICK / SELECTED - "));
-    EXPECT_TRUE(caption(2)->text().startsWith("c.jpg\n"));
+    // Only the badge of the reviewer's pick follows the decision.
+    EXPECT_TRUE(caption(2)->text().startsWith("YOUR PICK - c.jpg\n"));
 }
 
 TEST_F(DecisionsTest, NothingToRecordShowsNoSelection) {

@@ -329,6 +329,8 @@ TEST_F(SlowPanelTest, OpeningAGroupShowsPlaceholdersThenFillsIn) {
     // Decisions do not wait for pixels.
     app->accept_button->click();
     EXPECT_EQ(app->feedback_status->text(), "\u2713 Recorded: accepted a.jpg");
+    // The pick's badge lengthens its caption; the images must not move anything.
+    for (int i = 0; i < 3; ++i) hints[static_cast<std::size_t>(i)] = card(i)->sizeHint();
 
     gate->open();
     ASSERT_TRUE(QTest::qWaitFor([this] { return all_drawn(3); }, 30000));

@@ -40,6 +40,18 @@ public:
         yes_no_answers.pop_front();
         return answer;
     }
+    // Recorded as a question; the check box is shown as `checked` says
+    // (kept in `option_shown`) and then set from `option_answers` if scripted.
+    bool ask_yes_no_with_option(const QString& title, const QString& text, const QString& option,
+                                bool& checked) override {
+        option_labels.push_back(option);
+        option_shown.push_back(checked);
+        if (!option_answers.empty()) {
+            checked = option_answers.front();
+            option_answers.pop_front();
+        }
+        return ask_yes_no(title, text);
+    }
     std::optional<QString> choose_folder(const QString& title) override {
         calls.push_back({Kind::ChooseFolder, title, QString()});
         if (folder_answers.empty()) return std::nullopt;
@@ -60,6 +72,9 @@ public:
     std::deque<bool> yes_no_answers;                   // default: no
     std::deque<bool> opt_out_answers;                  // default: not ticked
     std::vector<QString> opt_out_labels;
+    std::vector<QString> option_labels;                // check boxes of questions
+    std::vector<bool> option_shown;                    // how each was ticked when shown
+    std::deque<bool> option_answers;                   // default: left as shown
     std::deque<std::optional<QString>> folder_answers;  // default: cancelled
 };
 

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTreeView>
 
 #include "app/elided_label.h"
 #include "app/window_geometry.h"
@@ -83,6 +84,10 @@ TEST_F(LayoutTest, ScreensAndNameLengths) {
 
             expect_cards_fit(where);
             EXPECT_GE(app->table_frame->width() * 5, root->width()) << where;
+            // Every column of the group table shows without scrolling sideways.
+            int columns = 0;
+            for (int c = 0; c < app->tree->model()->columnCount(); ++c) columns += app->tree->columnWidth(c);
+            EXPECT_LE(columns, app->tree->viewport()->width()) << where;
             // The first row of cards shows whole.
             const QRect first = rect_in(card(0), app->group_canvas->viewport());
             EXPECT_GE(first.top(), 0) << where;

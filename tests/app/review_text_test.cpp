@@ -2,6 +2,9 @@
 // the learning line.
 #include "app/review_text.h"
 
+#include <array>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace cull::app {
@@ -91,6 +94,15 @@ TEST(CardCaption, BadgesThenRankCaption) {
     EXPECT_EQ(card_caption(p, false, true, 3, 4).substr(0, 11), "SELECTED - ");
     EXPECT_EQ(card_caption(p, false, false, 2, 4),
               "IMG_0003.jpg\nRank #2 of 4\nVery High confidence\nBest of burst");
+    // The reviewer's pick: its badge after the AI's, before the selection.
+    const std::pair<std::array<bool, 3>, const char*> picks[] = {
+        {{true, true, true}, "AI PICK / YOUR PICK / SELECTED - "},
+        {{true, false, true}, "AI PICK / YOUR PICK - "},
+        {{false, true, true}, "YOUR PICK / SELECTED - "},
+        {{false, false, true}, "YOUR PICK - "},
+    };
+    for (const auto& [flags, badges] : picks)
+        EXPECT_EQ(card_badges(flags[0], flags[1], flags[2]), badges) << badges;
 }
 
 TEST(PanelLines, HeaderPhotoLineAndFeedback) {
@@ -99,6 +111,8 @@ TEST(PanelLines, HeaderPhotoLineAndFeedback) {
               "IMG_0003.jpg   |   Burst Groups   |   Best of burst   |   Very High confidence");
     EXPECT_EQ(group_header("G004", "Stack Group", 5, "a.jpg"),
               "G004 - Stack Group - 5 images | AI Pick: a.jpg");
+    EXPECT_EQ(group_header("G004", "Stack Group", 5, "a.jpg", "c.jpg"),
+              "G004 - Stack Group - 5 images | AI Pick: a.jpg | Your pick: c.jpg");
     EXPECT_EQ(reviewing_text("G004", 5), "Reviewing G004: 5 images");
 }
 

@@ -98,9 +98,9 @@ TEST_F(Window, StraightAfterStartUp) {
     EXPECT_EQ(row_count(*app), 0);
     EXPECT_TRUE(app->tree->isHeaderHidden() == false);
     EXPECT_FALSE(app->tree->rootIsDecorated());
-    EXPECT_EQ(headings(*app), QStringList({"Group", "Type", "#", "AI Pick", "Conf."}));
-    const int widths[] = {58, 105, 44, 145, 70};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(app->tree->columnWidth(i), widths[i]);
+    EXPECT_EQ(headings(*app), QStringList({"Group", "Type", "#", "AI Pick", "Conf.", "Your Pick"}));
+    const int widths[] = {58, 105, 44, 145, 70, 120};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(app->tree->columnWidth(i), widths[i]);
     EXPECT_EQ(app->shown_columns, app->columns_groups);
 
     EXPECT_TRUE(app->group_inner->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());

@@ -1,0 +1,50 @@
+#pragma once
+// What the copy command tells the user: the confirmation question (with what
+// the output folder already holds) and the outcome of an export, built from
+// plain values so they can be checked without a window.
+//
+// Pure functions, any thread, except `files_in_folder`, which reads the disk.
+#include <QString>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cull::app {
+
+// The outcome of one export as the window reports it.
+struct CopySummary {
+    std::size_t copied = 0;         // photos copied now
+    std::size_t already_there = 0;  // photos whose copy the output already held
+    std::size_t missing = 0;        // photos no longer at their path: not copied
+    // Photos copied under another name because theirs was taken by another
+    // file: (the photo's path, the name of its copy).
+    std::vector<std::pair<std::string, std::string>> renamed;
+    // Sidecars not written because their name was taken (their paths).
+    std::vector<std::string> sidecars_not_written;
+};
+
+// The number of files anywhere below `folder`, or nothing when `folder` is
+// not an existing folder. Unreadable sub-folders are passed over.
+std::optional<std::size_t> files_in_folder(const std::filesystem::path& folder);
+
+// "This will copy files into:\n\n{output}\n\n" then, for an output folder
+// that already exists, what it holds and that nothing in it is replaced,
+// then "Originals will not be moved or deleted. Continue?".
+QString copy_question_text(const QString& output, std::optional<std::size_t> existing_files);
+
+// The check box of the confirmation.
+QString embed_xmp_option_text();
+
+// The "Done" box: "Files copied successfully.", the counts, the photos
+// copied under another name and the sidecars not written (each list cut
+// after a few entries), then "Report created:\n{report}".
+QString copy_done_text(const CopySummary& summary, const QString& report);
+
+// The status line: "Done. Output folder: {output}" then the counts, last so
+// that they stay readable when a long path is shortened in the middle.
+QString copy_done_status(const CopySummary& summary, const QString& output);
+
+}  // namespace cull::app
