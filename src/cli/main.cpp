@@ -43,6 +43,11 @@ constexpr std::array VERBS = {
          "analyse the photos below FOLDER, copy them into the sorted output folder "
          "(FOLDER/_TamselAI_Output unless DIR is given) and print where the report is",
          run_export},
+    Verb{"info", "info [--json] FILE...",
+         "print each photo's shooting data (camera, lens, focal length, exposure time, aperture, "
+         "ISO, exposure compensation, capture time), its recorded size and the clipped shares of "
+         "its display image; --json prints one JSON object per file and line",
+         run_info},
     Verb{"cache", "cache info | prune [--older-than DAYS] | clear",
          "show where the measurement cache is, its size and entry count; drop the entries of "
          "photos that are gone or changed (or older than DAYS days); or empty it",
