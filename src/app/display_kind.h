@@ -12,6 +12,7 @@ enum class DisplayKind {
     thumbnail,  // a contact-sheet card's image, boxed
     preview,    // the large preview, boxed
     full,       // the whole photo at its own size, not boxed
+    compare,    // a frame of the compare view: the preview's decode, not boxed
 };
 
 struct DisplayKey {

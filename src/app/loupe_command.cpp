@@ -24,7 +24,7 @@ void TamselApp::setup_loupe() {
 }
 
 void TamselApp::open_loupe(std::optional<QPointF> preview_point) {
-    if (!current_photo || loupe) return;
+    if (!current_photo || loupe || compare) return;
     Loupe::Focus focus = [preview_point](QSize photo) {
         if (!preview_point) return QPointF(photo.width() / 2.0, photo.height() / 2.0);
         // The preview shows the photo fitted into its box, on white.
@@ -35,6 +35,7 @@ void TamselApp::open_loupe(std::optional<QPointF> preview_point) {
         return QPointF(std::clamp(fx, 0.0, 1.0) * photo.width(), std::clamp(fy, 0.0, 1.0) * photo.height());
     };
     loupe = Loupe::open(root, current_photo->file_path, std::move(focus), loupe_loader);
+    loupe->set_clipping(clipping_overlay);
 }
 
 }  // namespace cull::app

@@ -85,6 +85,7 @@ void TamselApp::show_group(const GroupRef& group_in, bool preserve_selection) {
 
     update_group_counter();
     request_display_images();
+    if (compare) update_compare();
 }
 
 void TamselApp::show_photo(const PhotoRef& r_in, bool update_group) {
@@ -108,7 +109,11 @@ void TamselApp::show_photo(const PhotoRef& r_in, bool update_group) {
     set_why_text(qs(why_box_text(human_why(*r).toStdString())));
     feedback_status->setText(QStringLiteral("Selected ") + qs(r->file_name));
 
-    if (opens) show_group(opens, false);
+    if (opens) {
+        show_group(opens, false);
+    } else if (compare && update_group) {
+        update_compare();  // a photo of no group closes it
+    }
 }
 
 void TamselApp::select_grid_photo(const PhotoRef& r_in) {

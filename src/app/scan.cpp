@@ -107,6 +107,8 @@ void TamselApp::scan_folder() {
     clear_group_review();
     preview_canvas->clear();
     preview_img = QPixmap();
+    close_compare();
+    show_preview_facts({});
     group_header_label->setText(QStringLiteral("Scanning..."));
     set_why_text(QStringLiteral("Scanning..."));
     const std::string profile_label = profile->currentText().toStdString();

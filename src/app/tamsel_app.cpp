@@ -33,6 +33,7 @@
 #include "app/results_model.h"
 #include "app/card_layout.h"
 #include "app/elided_label.h"
+#include "app/histogram_view.h"
 #include "app/image_box_label.h"
 #include "app/styles.h"
 #include "app/window_geometry.h"
@@ -125,6 +126,10 @@ TamselApp::TamselApp(QWidget* root_window, Dialogs& dialog_box)
 TamselApp::~TamselApp() {
     // Workers may still run: from now on their posts are dropped.
     post_box->close();
+    if (compare) {
+        compare->on_key = nullptr;  // it may outlive this object with the window
+        compare->close_view();
+    }
     // Renders still running finish on their own threads into nothing.
     display_images.reset();
 }
@@ -292,7 +297,15 @@ void TamselApp::build_ui() {
     preview_canvas = preview_box;
     preview_canvas->setFrameShape(QFrame::Box);
     preview_canvas->setAlignment(Qt::AlignCenter);
-    preview_frame->addWidget(preview_canvas, 1);
+    auto* preview_column = new QVBoxLayout;
+    preview_column->setSpacing(2);
+    preview_column->addWidget(preview_canvas, 1);
+    // How the photo was taken, in one line under it; shortened to its room.
+    shooting_label = new ElidedLabel;
+    shooting_label->setObjectName(QStringLiteral("shooting_data"));
+    shooting_label->setFont(style::font(9));
+    preview_column->addWidget(shooting_label);
+    preview_frame->addLayout(preview_column, 1);
     preview_frame->addSpacing(8);
     {
         // 36 characters by 10 lines asked for; it scrolls when given less.
@@ -307,7 +320,18 @@ void TamselApp::build_ui() {
     why_text->setReadOnly(true);
     why_text->setWordWrapMode(QTextOption::WordWrap);
     why_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    preview_frame->addWidget(why_text);
+    // The histogram and the clipped shares of the preview above its explanation.
+    auto* why_column = new QVBoxLayout;
+    why_column->setSpacing(2);
+    histogram_view = new HistogramView;
+    histogram_view->setObjectName(QStringLiteral("histogram"));
+    why_column->addWidget(histogram_view);
+    clipping_label = new ElidedLabel;
+    clipping_label->setObjectName(QStringLiteral("clipping"));
+    clipping_label->setFont(style::font(9));
+    why_column->addWidget(clipping_label);
+    why_column->addWidget(why_text, 1);
+    preview_frame->addLayout(why_column);
     right_layout->addLayout(preview_frame);
 
     auto* toolbar = new QHBoxLayout;
@@ -318,6 +342,9 @@ void TamselApp::build_ui() {
     toolbar->addSpacing(6);
     use_selected_button = new QPushButton(QStringLiteral("Use Selected"));
     toolbar->addWidget(use_selected_button);
+    toolbar->addSpacing(6);
+    compare_button = new QPushButton(QStringLiteral("Compare"));
+    toolbar->addWidget(compare_button);
     toolbar->addSpacing(6);
     next_group_check = new QCheckBox(QStringLiteral("Next group after a decision"));
     next_group_check->setChecked(preferences::next_group_after_decision());
@@ -391,6 +418,7 @@ void TamselApp::build_ui() {
     QObject::connect(about_button, &QPushButton::clicked, ctx, [this] { show_about(); });
     QObject::connect(accept_button, &QPushButton::clicked, ctx, [this] { accept_ai_pick(); });
     QObject::connect(use_selected_button, &QPushButton::clicked, ctx, [this] { use_this_instead(); });
+    QObject::connect(compare_button, &QPushButton::clicked, ctx, [this] { open_compare(); });
     QObject::connect(next_group_check, &QCheckBox::toggled, ctx,
                      [](bool on) { preferences::set_next_group_after_decision(on); });
 
