@@ -1,7 +1,8 @@
 // The compare view: the photo in the preview on the left, the group's AI
 // pick (or the frame after it) on the right, both from the display threads.
-// Which frames are on show and what its keys do is decided here; the view
-// itself (compare_view.*) only draws and zooms.
+// Which frames are on show and what its keys do (rows of the key table in
+// navigation.cpp) is decided here; the view itself (compare_view.*) only
+// draws and zooms. It opens as a modal view: it owns the keys while open.
 #include <QLabel>
 
 #include "app/compare_view.h"
@@ -29,8 +30,9 @@ void TamselApp::open_compare() {
         return;
     }
     compare_right = current_group->items[static_cast<std::size_t>(*partner)];
+    QWidget* before = root->focusWidget();
     compare = CompareView::open(root, loupe_loader);
-    compare->on_key = [this](int key) { compare_key(key); };
+    modal_views->open(View::Compare, compare, before);
     request_display_images();
     update_compare();
 }
@@ -39,6 +41,35 @@ void TamselApp::close_compare() {
     if (compare) compare->close_view();
     compare = nullptr;
     compare_right = nullptr;
+}
+
+void TamselApp::toggle_compare() {
+    if (compare) {
+        close_compare();
+        return;
+    }
+    open_compare();
+}
+
+void TamselApp::toggle_compare_zoom() {
+    if (compare) compare->set_zoomed(!compare->zoomed());
+}
+
+void TamselApp::compare_arrow(int arrow) {
+    if (!settle_compare()) return;
+    static constexpr int dx[] = {-1, 1, 0, 0};
+    static constexpr int dy[] = {0, 0, -1, 1};
+    if (arrow < 0 || arrow > 3) return;
+    if (compare->zoomed()) {
+        compare->pan_step(dx[arrow], dy[arrow]);
+        return;
+    }
+    if (dx[arrow] == 0) return;
+    const auto next = step_compare(current_group->items, current_photo, compare_right, dx[arrow]);
+    if (!next) return;  // the end of the group: the frame stays
+    compare_right = current_group->items[static_cast<std::size_t>(*next)];
+    request_display_images();
+    update_compare();
 }
 
 bool TamselApp::settle_compare() {
@@ -99,41 +130,6 @@ std::vector<DisplayKey> TamselApp::compare_wanted() {
         if (next) wanted.push_back({current_group->items[static_cast<std::size_t>(*next)]->file_path, DisplayKind::compare});
     }
     return wanted;
-}
-
-void TamselApp::compare_key(int key) {
-    if (!compare) return;
-    switch (key) {
-        case Qt::Key_C:
-        case Qt::Key_Escape:
-            close_compare();
-            return;
-        case Qt::Key_Right:
-        case Qt::Key_Left: {
-            const auto next = step_compare(current_group->items, current_photo, compare_right,
-                                           key == Qt::Key_Right ? 1 : -1);
-            if (!next) return;  // the end of the group: the frame stays
-            compare_right = current_group->items[static_cast<std::size_t>(*next)];
-            request_display_images();
-            update_compare();
-            return;
-        }
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            accept_ai_pick();
-            update_compare();
-            return;
-        case Qt::Key_P:
-            use_this_instead();  // the left frame: the photo in the preview
-            update_compare();
-            return;
-        default:
-            if (key >= Qt::Key_1 && key <= Qt::Key_9) {
-                select_card(key - Qt::Key_1);  // becomes the left frame, as in the panel
-                update_compare();
-            }
-            return;
-    }
 }
 
 }  // namespace cull::app

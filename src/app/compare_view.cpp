@@ -1,8 +1,6 @@
 #include "app/compare_view.h"
 
-#include <QApplication>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -21,10 +19,6 @@ constexpr int MARGIN = 8;
 // An arrow key moves the view by this part of a half's size.
 constexpr int ARROW_STEPS_PER_VIEW = 8;
 
-bool is_arrow(int key) {
-    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
-}
-
 }  // namespace
 
 CompareView::CompareView(QWidget* host) : QWidget(host), box_(std::make_shared<PostBox>(this)) {
@@ -40,18 +34,9 @@ CompareView::~CompareView() { box_->close(); }
 CompareView* CompareView::open(QWidget* host, Loupe::Loader full_loader) {
     auto* view = new CompareView(host);
     view->loader_ = std::move(full_loader);
-    view->previous_focus_ = QApplication::focusWidget();
     view->show();
     view->raise();
-    view->setFocus(Qt::OtherFocusReason);
     return view;
-}
-
-void CompareView::close_view() {
-    if (parentWidget()) parentWidget()->removeEventFilter(this);
-    const QPointer<QWidget> back = previous_focus_;
-    close();
-    if (back) back->setFocus(Qt::OtherFocusReason);
 }
 
 void CompareView::set_halves(Half left, Half right) {
@@ -205,33 +190,10 @@ void CompareView::paintEvent(QPaintEvent*) {
     painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(status_, Qt::ElideRight, footer.width()));
 }
 
-bool CompareView::event(QEvent* event) {
-    // Every key is the view's while it is open: nothing acts behind it.
-    if (event->type() == QEvent::ShortcutOverride) {
-        event->accept();
-        return true;
-    }
-    return QWidget::event(event);
-}
-
-void CompareView::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    if (key == Qt::Key_Z && event->modifiers() == Qt::NoModifier) {
-        set_zoomed(!zoomed_);
-        return;
-    }
-    if (zoomed_ && is_arrow(key)) {
-        const double ratio = devicePixelRatioF();
-        const QRect area = image_area(0);
-        const QPointF step(area.width() * ratio / ARROW_STEPS_PER_VIEW, area.height() * ratio / ARROW_STEPS_PER_VIEW);
-        const QPointF delta = key == Qt::Key_Left    ? QPointF(-step.x(), 0)
-                              : key == Qt::Key_Right ? QPointF(step.x(), 0)
-                              : key == Qt::Key_Up    ? QPointF(0, -step.y())
-                                                     : QPointF(0, step.y());
-        pan(delta);
-        return;
-    }
-    if (on_key) on_key(key);
+void CompareView::pan_step(int dx, int dy) {
+    const double ratio = devicePixelRatioF();
+    const QRect area = image_area(0);
+    pan(QPointF(dx * area.width() * ratio / ARROW_STEPS_PER_VIEW, dy * area.height() * ratio / ARROW_STEPS_PER_VIEW));
 }
 
 void CompareView::mousePressEvent(QMouseEvent* event) {

@@ -10,22 +10,19 @@
 // `set_zoomed` loads both photos at full size through the loader it was
 // given (off the GUI thread) and shows them one photo pixel per device pixel
 // around one shared point, given as a share of each photo's width and height,
-// so frames of one burst line up pixel for pixel; a drag or the arrow keys
-// pan both together. Every key pressed while it is open is its own: none
-// reaches the window's shortcuts, so nothing changes behind it. Keys it does
-// not handle itself (all but Z, and the arrows while zoomed) go to
-// `on_key`. Closing (from the window) gives the focus back to where it was.
+// so frames of one burst line up pixel for pixel; a drag (here) or the arrow
+// keys (through `pan_step`) pan both together. The window's key table gives
+// the keys to it while it is open (see ModalViews), and gives the focus back
+// when it closes.
 //
 // GUI thread only. A child of its host, following its size; deleted when
 // closed; full-size decodes that finish later are dropped.
 #include <QImage>
 #include <QPixmap>
 #include <QPointF>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +63,8 @@ public:
     // Moves the view by `delta` device pixels of the left photo (the right
     // follows by the same share). Only while zoomed.
     void pan(QPointF delta);
+    // Moves the view an eighth of a half's size in the direction (dx, dy), each -1, 0 or 1.
+    void pan_step(int dx, int dy);
     // The full-size photo of a side, once decoded (null while loading or
     // when it cannot be decoded), and whether its decode is still running.
     QImage full_image(int side) const;
@@ -74,13 +73,10 @@ public:
     // Where a half's picture is drawn, below its two lines of text.
     QRect image_area(int side) const;
 
-    std::function<void(int key)> on_key;
-    void close_view();
+    void close_view() { close(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -110,7 +106,6 @@ private:
     QPointF centre_{0.5, 0.5};
     bool dragging_ = false;
     QPointF last_mouse_;
-    QPointer<QWidget> previous_focus_;
 };
 
 }  // namespace cull::app

@@ -139,6 +139,7 @@ void TamselApp::show_preview_image() {
             preview_canvas->setProperty(PENDING_PROPERTY, true);
             break;
     }
+    update_full_view();
 }
 
 QWidget* TamselApp::make_card_image(QWidget* card, const PhotoRef& item) {

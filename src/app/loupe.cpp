@@ -16,20 +16,6 @@ namespace {
 // An arrow key moves the view by this part of its size.
 constexpr int ARROW_STEPS_PER_VIEW = 8;
 
-bool is_loupe_key(int key) {
-    switch (key) {
-        case Qt::Key_Z:
-        case Qt::Key_Escape:
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 QImage Loupe::decode_full(const std::string& path) {
@@ -126,35 +112,30 @@ void Loupe::paintEvent(QPaintEvent*) {
     painter.drawImage(top_left, shown);
 }
 
-bool Loupe::event(QEvent* event) {
-    // Its keys go to the loupe, not to the window's shortcuts.
-    if (event->type() == QEvent::ShortcutOverride &&
-        is_loupe_key(static_cast<QKeyEvent*>(event)->key())) {
-        event->accept();
-        return true;
-    }
-    return QWidget::event(event);
+void Loupe::pan_step(int dx, int dy) {
+    const double ratio = devicePixelRatioF();
+    pan(QPointF(dx * width() * ratio / ARROW_STEPS_PER_VIEW, dy * height() * ratio / ARROW_STEPS_PER_VIEW));
 }
 
 void Loupe::keyPressEvent(QKeyEvent* event) {
-    const double ratio = devicePixelRatioF();
-    const QPointF step(width() * ratio / ARROW_STEPS_PER_VIEW, height() * ratio / ARROW_STEPS_PER_VIEW);
+    // In the window these keys come through its key table; a loupe on its
+    // own answers them here.
     switch (event->key()) {
         case Qt::Key_Z:
         case Qt::Key_Escape:
             close_loupe();
             return;
         case Qt::Key_Left:
-            pan(QPointF(-step.x(), 0));
+            pan_step(-1, 0);
             return;
         case Qt::Key_Right:
-            pan(QPointF(step.x(), 0));
+            pan_step(1, 0);
             return;
         case Qt::Key_Up:
-            pan(QPointF(0, -step.y()));
+            pan_step(0, -1);
             return;
         case Qt::Key_Down:
-            pan(QPointF(0, step.y()));
+            pan_step(0, 1);
             return;
         default:
             QWidget::keyPressEvent(event);

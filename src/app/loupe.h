@@ -5,8 +5,9 @@
 // The loupe decodes the whole photo at full resolution off the GUI thread
 // (through the loader it is given) and shows "Loading…" meanwhile, or
 // "Preview unavailable" if the photo cannot be decoded. Dragging with the
-// mouse and the arrow keys pan; Z or Esc closes it. While it is open it
-// takes those keys before any window shortcut (Esc does not cancel a scan).
+// mouse and the arrow keys pan; Z or Esc closes it. In the window those keys
+// reach it through the window's key table, which gives them to the loupe
+// while it is open (Esc then closes it and does not cancel a scan).
 // With the clipping overlay on, the photo's clipped pixels are painted
 // (computed once on a display thread; the plain photo shows meanwhile).
 //
@@ -44,6 +45,8 @@ public:
     // Moves the view by `delta` device pixels (positive: towards the
     // photo's right and bottom edges).
     void pan(QPointF delta);
+    // Moves the view an eighth of its size in the direction (dx, dy), each -1, 0 or 1.
+    void pan_step(int dx, int dy);
     void close_loupe();
     void set_clipping(bool on);
     bool clipping() const { return clipping_; }
@@ -55,7 +58,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -1,9 +1,12 @@
-// The 100 % focus check: Z (in the key table) or a double-click on the
-// preview opens a loupe on the photo on show; the loupe closes on Z or Esc.
+// The views laid over the panel: the 100 % focus check (Z, or a
+// double-click on the preview) and the full-window view (F). Both open as
+// modal views: they own the keys while open and give the focus back.
+#include <QLabel>
 #include <algorithm>
 
 #include "app/image_render.h"
 #include "app/loupe.h"
+#include "app/review_text.h"
 #include "app/tamsel_app.h"
 #include "workers/display_pool.h"
 
@@ -34,8 +37,58 @@ void TamselApp::open_loupe(std::optional<QPointF> preview_point) {
         const double fy = (preview_point->y() - fit.offset.y()) / fit.size.height();
         return QPointF(std::clamp(fx, 0.0, 1.0) * photo.width(), std::clamp(fy, 0.0, 1.0) * photo.height());
     };
+    QWidget* before = root->focusWidget();
     loupe = Loupe::open(root, current_photo->file_path, std::move(focus), loupe_loader);
     loupe->set_clipping(clipping_overlay);
+    modal_views->open(View::Loupe, loupe, before);
+}
+
+void TamselApp::toggle_loupe() {
+    if (loupe) {
+        loupe->close_loupe();
+        return;
+    }
+    open_loupe(std::nullopt);
+}
+
+void TamselApp::pan_loupe(int arrow) {
+    if (!loupe) return;
+    static constexpr int dx[] = {-1, 1, 0, 0};
+    static constexpr int dy[] = {0, 0, -1, 1};
+    if (arrow >= 0 && arrow < 4) loupe->pan_step(dx[arrow], dy[arrow]);
+}
+
+void TamselApp::toggle_full_view() {
+    if (full_view) {
+        full_view->close();
+        return;
+    }
+    if (!current_photo) return;
+    QWidget* before = root->focusWidget();
+    full_view = FullView::open(root);
+    modal_views->open(View::FullWindow, full_view, before);
+    update_full_view();
+}
+
+void TamselApp::update_full_view() {
+    if (!full_view) return;
+    if (!current_photo) {
+        full_view->show_photo({}, QString(), QString());
+        return;
+    }
+    const PhotoRef& r = current_photo;
+    const bool is_ai_pick = ai_pick_for_group && ai_pick_for_group->file_path == r->file_path;
+    QString caption = QString::fromStdString(card_badges(is_ai_pick, true) + r->file_name);
+    if (current_group && r->group_id == current_group->group) {
+        const auto [rank, total] = rank_in_current_group(*r);
+        caption += QStringLiteral("   |   %1 of %2 in %3").arg(rank).arg(total).arg(QString::fromStdString(r->group_id));
+    } else {
+        caption += QStringLiteral("   |   in no group");
+    }
+    // The panel's preview, as it stands: the image, or its missing text.
+    full_view->show_photo(preview_img, preview_canvas->text().isEmpty() ? QStringLiteral("Loading\u2026")
+                                                                        : preview_canvas->text(),
+                          caption);
 }
 
 }  // namespace cull::app

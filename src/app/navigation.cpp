@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "app/modal_views.h"
 #include "app/results_model.h"
 #include "app/review_state.h"
 #include "app/tamsel_app.h"
@@ -18,69 +19,125 @@ namespace cull::app {
 
 namespace {
 
-QList<QKeySequence> keys(std::initializer_list<QKeySequence> list) { return QList<QKeySequence>(list); }
+QList<QKeySequence> sequences(std::initializer_list<QKeySequence> list) { return QList<QKeySequence>(list); }
 
 }  // namespace
 
 std::vector<Shortcut> TamselApp::shortcut_table() {
     QList<QKeySequence> digits;
     for (int key = Qt::Key_1; key <= Qt::Key_9; ++key) digits << QKeySequence(key);
+    const Views over_photo = View::Loupe | View::FullWindow | View::Compare;
+    // The panel and the full-window view act on the same review; the 100 %
+    // view shows one frame, so it takes no key that changes the frame.
+    const Views panel_or_full = PANEL | View::FullWindow;
     return {
         {.id = "next_group", .label = QStringLiteral("Open the next group in the table"),
-         .keys = keys({QKeySequence(Qt::Key_PageDown)}), .handler = [this](int) { go_to_group(1); },
-         .repeats = true},
+         .keys = sequences({QKeySequence(Qt::Key_PageDown)}), .handler = [this](int) { go_to_group(1); },
+         .repeats = true, .views = panel_or_full},
         {.id = "previous_group", .label = QStringLiteral("Open the previous group in the table"),
-         .keys = keys({QKeySequence(Qt::Key_PageUp)}), .handler = [this](int) { go_to_group(-1); },
-         .repeats = true},
+         .keys = sequences({QKeySequence(Qt::Key_PageUp)}), .handler = [this](int) { go_to_group(-1); },
+         .repeats = true, .views = panel_or_full},
         {.id = "next_photo", .label = QStringLiteral("Select the next photo of the group"),
-         .keys = keys({QKeySequence(Qt::Key_Right)}), .handler = [this](int) { go_to_photo(1); },
-         .repeats = true},
+         .keys = sequences({QKeySequence(Qt::Key_Right)}), .handler = [this](int) { go_to_photo(1); },
+         .repeats = true, .views = panel_or_full, .needs_group = true},
         {.id = "previous_photo", .label = QStringLiteral("Select the previous photo of the group"),
-         .keys = keys({QKeySequence(Qt::Key_Left)}), .handler = [this](int) { go_to_photo(-1); },
-         .repeats = true},
+         .keys = sequences({QKeySequence(Qt::Key_Left)}), .handler = [this](int) { go_to_photo(-1); },
+         .repeats = true, .views = panel_or_full, .needs_group = true},
         {.id = "card", .label = QStringLiteral("Select that card of the group"), .keys = digits,
-         .handler = [this](int position) { select_card(position); }, .each_key = true},
-        {.id = "accept", .label = QStringLiteral("Accept AI Pick"),
-         .keys = keys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}),
-         .handler = [this](int) { accept_ai_pick(); }, .button = accept_button},
-        {.id = "use_selected", .label = QStringLiteral("Use Selected (the photo in the preview)"),
-         .keys = keys({QKeySequence(Qt::Key_P)}), .handler = [this](int) { use_this_instead(); },
-         .button = use_selected_button},
-        {.id = "loupe", .label = QStringLiteral("Focus check at 100 % (Z or Esc closes it)"),
-         .keys = keys({QKeySequence(Qt::Key_Z)}), .handler = [this](int) { open_loupe(std::nullopt); }},
-        {.id = "compare", .label = QStringLiteral("Compare two frames side by side (C or Esc closes)"),
-         .keys = keys({QKeySequence(Qt::Key_C)}), .handler = [this](int) { open_compare(); },
-         .button = compare_button},
-        {.id = "clipping", .label = QStringLiteral("Show or hide clipping: blown highlights red, blocked shadows blue"),
-         .keys = keys({QKeySequence(Qt::Key_J)}), .handler = [this](int) { toggle_clipping_overlay(); }},
+         .handler = [this](int position) { select_card(position); }, .each_key = true,
+         .views = panel_or_full | View::Compare, .needs_group = true, .typing_key = true},
+        {.id = "accept", .label = QStringLiteral("Accept AI Pick of the group on show"),
+         .keys = sequences({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}),
+         .handler = [this](int) { accept_ai_pick(); update_compare(); }, .button = accept_button,
+         .views = panel_or_full | View::Loupe | View::Compare, .needs_group = true, .typing_key = true},
+        {.id = "use_selected", .label = QStringLiteral("Use Selected: the photo on show becomes the pick"),
+         .keys = sequences({QKeySequence(Qt::Key_P)}), .handler = [this](int) { use_this_instead(); update_compare(); },
+         .button = use_selected_button, .views = panel_or_full | View::Loupe | View::Compare, .needs_group = true,
+         .typing_key = true},
+        {.id = "compare", .label = QStringLiteral("Compare: the photo on show beside the AI pick (C again closes it)"),
+         .keys = sequences({QKeySequence(Qt::Key_C)}), .handler = [this](int) { toggle_compare(); },
+         .button = compare_button, .views = PANEL | View::Compare, .needs_group = true, .typing_key = true},
+        {.id = "compare_arrows",
+         .label = QStringLiteral("In compare: Right / Left change the right-hand frame; at 100 % the arrows move both"),
+         .keys = sequences({QKeySequence(Qt::Key_Left), QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_Up),
+                       QKeySequence(Qt::Key_Down)}),
+         .handler = [this](int arrow) { compare_arrow(arrow); }, .each_key = true, .repeats = true,
+         .views = static_cast<Views>(View::Compare)},
+        {.id = "compare_zoom", .label = QStringLiteral("In compare: both frames at 100 % around the same point (Z again fits them)"),
+         .keys = sequences({QKeySequence(Qt::Key_Z)}), .handler = [this](int) { toggle_compare_zoom(); },
+         .views = static_cast<Views>(View::Compare)},
+        {.id = "clipping", .label = QStringLiteral("Clipping shown or hidden: blown highlights red, blocked shadows blue"),
+         .keys = sequences({QKeySequence(Qt::Key_J)}), .handler = [this](int) { toggle_clipping_overlay(); },
+         .views = PANEL | View::Loupe | View::FullWindow, .typing_key = true},
         {.id = "next_unreviewed", .label = QStringLiteral("Open the next group not yet reviewed"),
-         .keys = keys({QKeySequence(Qt::Key_N)}), .handler = [this](int) { go_to_next_unreviewed(); }},
+         .keys = sequences({QKeySequence(Qt::Key_N)}), .handler = [this](int) { go_to_next_unreviewed(); },
+         .views = panel_or_full, .typing_key = true},
+        {.id = "loupe", .label = QStringLiteral("The photo at 100 % for a focus check (Z again closes it)"),
+         .keys = sequences({QKeySequence(Qt::Key_Z)}), .handler = [this](int) { toggle_loupe(); },
+         .views = panel_or_full | View::Loupe, .typing_key = true},
+        {.id = "loupe_pan", .label = QStringLiteral("At 100 %: move around the photo"),
+         .keys = sequences({QKeySequence(Qt::Key_Left), QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_Up),
+                       QKeySequence(Qt::Key_Down)}),
+         .handler = [this](int arrow) { pan_loupe(arrow); }, .each_key = true, .repeats = true,
+         .views = static_cast<Views>(View::Loupe)},
+        {.id = "full_window", .label = QStringLiteral("The photo fitted to the whole window (F again closes it)"),
+         .keys = sequences({QKeySequence(Qt::Key_F)}), .handler = [this](int) { toggle_full_view(); },
+         .views = panel_or_full, .typing_key = true},
+        {.id = "close_view", .label = QStringLiteral("Close the 100 %, full-window or compare view"),
+         .keys = sequences({QKeySequence(Qt::Key_Escape)}), .handler = [this](int) { modal_views->close_top(); },
+         .views = over_photo},
         {.id = "choose_folder", .label = QStringLiteral("Choose Folder"),
-         .keys = keys({QKeySequence(Qt::CTRL | Qt::Key_O)}), .handler = [this](int) { choose_folder(); },
+         .keys = sequences({QKeySequence(Qt::CTRL | Qt::Key_O)}), .handler = [this](int) { choose_folder(); },
          .button = choose_button},
-        {.id = "scan", .label = QStringLiteral("Scan Folder"),
-         .keys = keys({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}),
+        {.id = "scan", .label = QStringLiteral("Scan Folder (also Return in the folder field)"),
+         .keys = sequences({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}),
          .handler = [this](int) { scan_folder(); }, .button = scan_button},
         // Like its button, which is disabled while no scan runs.
         {.id = "cancel_scan", .label = QStringLiteral("Cancel Scan"),
-         .keys = keys({QKeySequence(Qt::Key_Escape)}),
+         .keys = sequences({QKeySequence(Qt::Key_Escape)}),
          .handler = [this](int) { if (cancel_button->isEnabled()) cancel_scan(); },
          .button = cancel_button},
         {.id = "copy", .label = QStringLiteral("Copy Recommended Files"),
-         .keys = keys({QKeySequence(Qt::CTRL | Qt::Key_E)}), .handler = [this](int) { copy_files(); },
+         .keys = sequences({QKeySequence(Qt::CTRL | Qt::Key_E)}), .handler = [this](int) { copy_files(); },
          .button = copy_button},
         {.id = "key_list", .label = QStringLiteral("Show this list of keys"),
-         .keys = keys({QKeySequence(Qt::Key_Question), QKeySequence(Qt::Key_F1)}),
-         .handler = [this](int) { show_key_list(); }},
+         .keys = sequences({QKeySequence(Qt::Key_Question), QKeySequence(Qt::Key_F1)}),
+         .handler = [this](int) { show_key_list(); }, .views = EVERY_VIEW},
     };
 }
 
 void TamselApp::build_shortcuts() {
-    shortcuts = shortcut_table();
-    for (QAction* action : install_shortcuts(root, shortcuts, gui_context()))
-        shortcut_actions[action->objectName().toStdString()] = action;
-    // Typing a path and pressing Return there records nothing.
-    keep_keys_in(folder, {Qt::Key_Return, Qt::Key_Enter});
+    modal_views = new ModalViews(tree);
+    modal_views->setParent(gui_context());
+    KeyContext context{.view = [this] { return current_view(); },
+                       .group_on_show = [this] { return group_on_show() != nullptr; }};
+    keys = new KeyRouter(root, shortcut_table(), std::move(context), gui_context());
+    modal_views->on_change([this] { keys->view_changed(); });
+    // Return in the folder field scans it (the field keeps Return: see the table).
+    QObject::connect(folder, &QLineEdit::returnPressed, gui_context(), [this] { scan_folder(); });
+}
+
+View TamselApp::current_view() const {
+    if (const auto top = modal_views ? modal_views->top() : std::nullopt) return *top;
+    return results_model->layout() == ResultsModel::Layout::Photos ? View::Photos : View::Groups;
+}
+
+GroupRef TamselApp::group_on_show() const {
+    // The panel's group counts only while the table's current row is one of
+    // its rows: a group the filter hides, or one left from an earlier view
+    // or scan, is not on show. In the photo view the photo on show must be
+    // of that group too (not a photo of no group shown over it).
+    if (!current_group) return nullptr;
+    const int row = current_table_row();
+    if (row < 0 || !tree->selectionModel()->isRowSelected(row, QModelIndex())) return nullptr;
+    const int source = results_filter->mapToSource(results_filter->index(row, 0)).row();
+    if (results_model->group_id_at(source) != current_group->group) return nullptr;
+    if (std::find(group_summaries.begin(), group_summaries.end(), current_group) == group_summaries.end())
+        return nullptr;
+    if (results_model->layout() == ResultsModel::Layout::Photos &&
+        (!current_photo || current_photo->group_id != current_group->group))
+        return nullptr;
+    return current_group;
 }
 
 std::vector<std::string> TamselApp::table_row_groups() const {
@@ -167,7 +224,7 @@ void TamselApp::after_decision() {
 }
 
 void TamselApp::show_key_list() {
-    dialogs.info(QStringLiteral("Keyboard Shortcuts"), key_list_text(shortcuts));
+    dialogs.info(QStringLiteral("Keyboard Shortcuts"), key_list_html(keys->table()));
 }
 
 }  // namespace cull::app

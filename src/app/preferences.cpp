@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* HIDE_LEARNING_BOX = "review/hide_learning_recorded_box";
 constexpr const char* NEXT_GROUP = "review/next_group_after_decision";
+constexpr const char* PREVIEW_SPLIT = "window/preview_split";
 
 QSettings open() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brevant"),
@@ -23,5 +24,23 @@ void set_hide_learning_box(bool hide) { open().setValue(HIDE_LEARNING_BOX, hide)
 bool next_group_after_decision() { return open().value(NEXT_GROUP, false).toBool(); }
 
 void set_next_group_after_decision(bool on) { open().setValue(NEXT_GROUP, on); }
+
+
+QList<int> preview_split() {
+    QList<int> sizes;
+    for (const QVariant& v : open().value(PREVIEW_SPLIT).toList()) {
+        bool ok = false;
+        const int size = v.toInt(&ok);
+        if (!ok || size <= 0) return {};
+        sizes << size;
+    }
+    return sizes;
+}
+
+void set_preview_split(const QList<int>& sizes) {
+    QVariantList list;
+    for (int size : sizes) list << size;
+    open().setValue(PREVIEW_SPLIT, list);
+}
 
 }  // namespace cull::app::preferences

@@ -30,6 +30,14 @@ QPixmap tick_pixmap() {
     return pixmap;
 }
 
+// Very High first when sorting by confidence ascending: its rank is the highest.
+int confidence_rank(const std::string& confidence) {
+    static const char* const ORDER[] = {"Very Low", "Low", "Medium", "High", "Very High"};
+    for (int i = 0; i < 5; ++i)
+        if (confidence == ORDER[i]) return i;
+    return -1;
+}
+
 }  // namespace
 
 bool group_passes(const GroupSummary& g, const std::string& filter) {
@@ -162,6 +170,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         return column == mark_column && reviewed(row) ? QVariant(tick_) : QVariant();
     case Qt::ToolTipRole:
         return column == mark_column && reviewed(row) ? QVariant(QStringLiteral("Reviewed")) : QVariant();
+    case SORT_ROLE:
+        return sort_key(row, column);
     case Qt::DisplayRole:
         break;
     default:
@@ -204,6 +214,26 @@ void ResultsFilter::set_filter(const std::string& filter) {
     if (filter == filter_) return;
     filter_ = filter;
     invalidateFilter();
+}
+
+QVariant ResultsModel::sort_key(int row, int column) const {
+    if (const GroupRef g = group_at(row)) {
+        if (column == 2) return g->count;
+        if (column == 4) return -confidence_rank(g->confidence);
+    } else if (const PhotoRef r = photo_at(row)) {
+        if (column == 0) return analysis::category_rank(r->category);
+        if (column == 1) return -confidence_rank(r->confidence);
+        if (column == 6) return r->overall_score.value();
+    }
+    return data(index(row, column), Qt::DisplayRole);
+}
+
+bool ResultsFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const QVariant a = left.data(SORT_ROLE);
+    const QVariant b = right.data(SORT_ROLE);
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString() < b.toString();  // by character code, as the specified orders compare text
+    return a.toDouble() < b.toDouble();
 }
 
 bool ResultsFilter::filterAcceptsRow(int source_row, const QModelIndex&) const {

@@ -24,6 +24,9 @@ namespace cull::app {
 // Row ids, as the table reports them in ROW_ID_ROLE of column 0 (raw bytes,
 // so a path that is not valid UTF-8 still leads back to its record).
 inline constexpr int ROW_ID_ROLE = Qt::UserRole;
+// What a click on a column heading sorts by: a number where the column
+// holds a count, a confidence, a category or scores, else the cell's text.
+inline constexpr int SORT_ROLE = Qt::UserRole + 1;
 inline constexpr std::string_view GROUP_PREFIX = "group::";
 inline constexpr std::string_view PHOTO_PREFIX = "photo::";
 
@@ -97,6 +100,7 @@ public:
 
 private:
     bool reviewed(int row) const;
+    QVariant sort_key(int row, int column) const;
 
     const std::set<std::string>* reviewed_;
     Layout layout_ = Layout::Groups;
@@ -116,6 +120,7 @@ public:
 
 protected:
     bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
     std::string filter_ = "All";

@@ -87,6 +87,7 @@ void TamselApp::populate_main_table() {
     tree->selectionModel()->clear();
     const std::string filter = filter_var->currentText().toStdString();
 
+    const ResultsModel::Layout layout_before = results_model->layout();
     if (view_mode->currentText() == QLatin1String("Groups")) {
         if (results_model->layout() != ResultsModel::Layout::Groups ||
             results_model->groups() != group_summaries)
@@ -99,6 +100,9 @@ void TamselApp::populate_main_table() {
         setup_photo_table();
     }
     results_filter->set_filter(filter);
+    // The other view has other columns: its rows start in the specified order.
+    if (results_model->layout() != layout_before) sort_by_column(-1);
+    keys->view_changed();
 
     std::map<std::string, int> counts;
     for (const PhotoRef& r : results) ++counts[r->category];
@@ -114,6 +118,47 @@ void TamselApp::populate_main_table() {
         "Scan complete. Click a group, compare the grid, then Accept AI Pick or Use Selected."));
     if (!group_summaries.empty() && view_mode->currentText() == QLatin1String("Groups"))
         select_group_by_index(0);
+}
+
+void TamselApp::sort_by_column(int column) {
+    QHeaderView* header = tree->header();
+    if (column < 0) {
+        sort_column = -1;
+        header->setSortIndicatorShown(false);
+        results_filter->sort(-1);  // back to the model's, the specified, order
+        return;
+    }
+    const Qt::SortOrder order = column == sort_column && results_filter->sortOrder() == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    sort_column = column;
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, order);
+    results_filter->sort(column, order);
+    // The row on show stays in sight wherever the sort put it.
+    if (const QModelIndex current = tree->selectionModel()->currentIndex(); current.isValid())
+        tree->scrollTo(current);
+}
+
+void TamselApp::clear_results_view() {
+    results.clear();
+    group_summaries.clear();
+    tree->selectionModel()->clear();
+    if (results_model->layout() == ResultsModel::Layout::Groups)
+        results_model->show_groups({});
+    else
+        results_model->show_photos({});
+    for (auto& [key, label] : stat_labels) label->setText(key + QStringLiteral(": 0"));
+    current_group = nullptr;
+    current_photo = nullptr;
+    ai_pick_for_group = nullptr;
+    current_group_index = -1;
+    clear_group_review();
+    preview_canvas->clear();
+    preview_img = QPixmap();
+    preview_name_label->clear();
+    show_start_up_review_texts();
+    update_group_counter();
 }
 
 void TamselApp::on_main_select() {

@@ -84,8 +84,34 @@ void TamselApp::show_group(const GroupRef& group_in, bool preserve_selection) {
                                   group_scroll->sizeHint().width() + 2 * group_canvas->frameWidth());
 
     update_group_counter();
+    // A group opens with its first row of cards (the AI pick's) in sight; a
+    // new selection within it keeps the selected card in sight.
+    if (preserve_selection)
+        keep_selected_card_in_view();
+    else
+        group_scroll->setValue(0);
     request_display_images();
     if (compare) update_compare();
+}
+
+void TamselApp::keep_selected_card_in_view() {
+    if (!current_group || !current_photo) return;
+    const auto& items = current_group->items;
+    const auto at = std::find_if(items.begin(), items.end(),
+                                 [this](const PhotoRef& p) { return same_photo(p, current_photo); });
+    if (at == items.end()) return;
+    // The rebuilt cards sit where the old ones did: the grid's cells are
+    // known once it is laid out in the sheet's present size.
+    group_grid->activate();
+    const QRect cell = group_grid->cellRect(static_cast<int>(at - items.begin()) / CARD_COLUMNS, 0);
+    if (!cell.isValid()) return;
+    const int top = std::max(0, cell.top() - CARD_CELL_SPACE);
+    const int bottom = cell.bottom() + CARD_CELL_SPACE;
+    const int visible = group_canvas->viewport()->height();
+    int value = group_scroll->value();
+    if (bottom > value + visible) value = bottom - visible;
+    if (top < value) value = top;  // a sheet shorter than a card shows its top
+    group_scroll->setValue(value);
 }
 
 void TamselApp::show_photo(const PhotoRef& r_in, bool update_group) {
@@ -93,6 +119,7 @@ void TamselApp::show_photo(const PhotoRef& r_in, bool update_group) {
     if (!r) return;
     current_photo = r;
     group_header_label->setText(qs(photo_line(*r)));
+    preview_name_label->setText(qs(r->file_name));
 
     GroupRef opens;
     if (update_group && !r->group_id.empty()) {
@@ -149,10 +176,15 @@ void TamselApp::add_group_item(const PhotoRef& item, int row, int col) {
     caption->setContentsMargins(0, CAPTION_SPACE, 0, CAPTION_SPACE);
     caption->setCursor(Qt::PointingHandCursor);
     caption->on_click([this, item] { select_grid_photo(item); });
+    const int position = row * CARD_COLUMNS + col;
+    caption->setToolTip(position < 9 ? QStringLiteral("Select this photo (%1)").arg(position + 1)
+                                     : QStringLiteral("Select this photo"));
     layout->addWidget(caption);
 
     auto* use_this = new QPushButton(QStringLiteral("Use This"), card);
     use_this->setObjectName(QStringLiteral("use_this"));
+    use_this->setToolTip(QStringLiteral("Use this photo as the pick of the group"));
+    use_this->setFocusPolicy(Qt::TabFocus);  // a click leaves the keyboard focus where it was
     QObject::connect(use_this, &QPushButton::clicked, gui_context(),
                      [this, item] { use_this_instead(item); });
     layout->addWidget(use_this);
@@ -174,6 +206,8 @@ std::pair<int, int> TamselApp::rank_in_current_group(const analysis::PhotoResult
 }
 
 QString TamselApp::human_why(const analysis::PhotoResult& photo) const {
+    // A photo in no group has no rank among others to explain.
+    if (photo.group_id.empty()) return qs(no_group_explanation(photo));
     const auto [rank, total] = rank_in_current_group(photo);
     return qs(rank_explanation(photo, rank, total));
 }

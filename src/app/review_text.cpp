@@ -6,23 +6,13 @@ namespace {
 constexpr const char* TICK = "\u2713 ";
 constexpr const char* BULLET = "\u2022 ";
 
-}  // namespace
-
-std::string rank_explanation(const analysis::PhotoResult& photo, int rank, int total) {
-    std::string text = "Rank #" + std::to_string(rank) + " of " + std::to_string(total) +
-                       " in this group";
+// One line per score that clears a display threshold.
+void score_lines(std::string& text, const analysis::PhotoResult& photo) {
     auto line = [&text](const char* mark, const char* words) {
         text += '\n';
         text += mark;
         text += words;
     };
-    if (rank == 1)
-        line(TICK, "Best technical candidate in this group");
-    else if (rank == 2)
-        line(TICK, "Strong alternate candidate");
-    else
-        line(BULLET, "Lower-ranked, but available for manual review");
-
     const double sharp = photo.sharpness;
     if (sharp >= 50)
         line(TICK, "Good relative sharpness");
@@ -42,6 +32,38 @@ std::string rank_explanation(const analysis::PhotoResult& photo, int rank, int t
         line(BULLET, "Higher noise");
 
     if (photo.contrast_score >= 55) line(TICK, "Strong contrast / definition");
+}
+
+}  // namespace
+
+std::string rank_explanation(const analysis::PhotoResult& photo, int rank, int total) {
+    std::string text = "Rank #" + std::to_string(rank) + " of " + std::to_string(total) +
+                       " in this group";
+    auto line = [&text](const char* mark, const char* words) {
+        text += '\n';
+        text += mark;
+        text += words;
+    };
+    if (rank == 1)
+        line(TICK, "Best technical candidate in this group");
+    else if (rank == 2)
+        line(TICK, "Strong alternate candidate");
+    else
+        line(BULLET, "Lower-ranked, but available for manual review");
+
+    score_lines(text, photo);
+    return text;
+}
+
+std::string no_group_explanation(const analysis::PhotoResult& photo) {
+    std::string text = "Not in a group: no near-identical frame was found next to this photo";
+    if (!photo.overall_score.is_measured()) {
+        text += "\n";
+        text += BULLET;
+        text += "Could not be decoded, so it has no scores: check the file";
+        return text;
+    }
+    score_lines(text, photo);
     return text;
 }
 

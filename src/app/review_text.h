@@ -14,6 +14,10 @@ namespace cull::app {
 // display threshold.
 std::string rank_explanation(const analysis::PhotoResult& photo, int rank, int total);
 
+// The explanation of a photo in no group: it has no rank to explain, only
+// its scores (or that it could not be decoded).
+std::string no_group_explanation(const analysis::PhotoResult& photo);
+
 // The rank caption under a card: "Rank #r of t", the confidence, the
 // recommendation, one per line.
 std::string rank_caption(const analysis::PhotoResult& photo, int rank, int total);

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTreeView>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -87,6 +88,7 @@ void TamselApp::scan_folder() {
     }
 
     cancel_scan_requested->store(false);
+    focus_at_scan_start = root->focusWidget();
     scan_start_time = wall_clock_seconds();
     scan_pace = ScanPace{};
     results.clear();
@@ -107,6 +109,7 @@ void TamselApp::scan_folder() {
     clear_group_review();
     preview_canvas->clear();
     preview_img = QPixmap();
+    preview_name_label->clear();
     close_compare();
     show_preview_facts({});
     group_header_label->setText(QStringLiteral("Scanning..."));
@@ -148,10 +151,11 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
 
     if (!failure && cancel->load()) {
         box->post([app] {
+            // The old rows would lead nowhere: the table goes with the results.
+            app->clear_results_view();
             app->status->setText(QStringLiteral("Scan cancelled."));
             app->feedback_status->setText(QStringLiteral("Scan cancelled."));
             app->set_progress(0);
-            app->show_start_up_review_texts();
         });
     } else if (!failure) {
         try {
@@ -159,13 +163,13 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
             refs.reserve(found.size());
             for (auto& r : found) refs.push_back(std::make_shared<const analysis::PhotoResult>(std::move(r)));
             std::vector<GroupRef> summaries = app::build_group_summaries(refs);
-            box->post([app, refs = std::move(refs), summaries = std::move(summaries)]() mutable {
+            box->post([app, refs = std::move(refs), summaries = std::move(summaries), dir,
+                       profile = QString::fromStdString(profile_label)]() mutable {
                 app->results = std::move(refs);
                 app->group_summaries = std::move(summaries);
+                app->scanned_profile = profile;
                 app->populate_main_table();
-                // Nothing opened (the "All Photos" view, or no group): the
-                // panel must not go on saying "Scanning...".
-                if (!app->current_photo) app->show_start_up_review_texts();
+                app->scan_completed(dir);
             });
             box->post([app] { app->set_progress(100); });
             if (!notice.empty())
@@ -176,11 +180,39 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
     }
     if (failure) {
         box->post([app, message = error_text(failure)] {
-            app->show_start_up_review_texts();
+            app->clear_results_view();
             app->dialogs.error(QStringLiteral("Scan failed"), message);
         });
     }
     box->post([app] { app->cancel_button->setEnabled(false); });
+}
+
+void TamselApp::scan_completed(const std::filesystem::path& dir) {
+    // Nothing opened (the "All Photos" view, or no group): the panel must
+    // not go on saying "Scanning...", and the counter names no group.
+    if (!current_photo) show_start_up_review_texts();
+    update_group_counter();
+    if (results.empty()) {
+        const QString where = QString::fromStdString(dir.string());
+        status->setText(QStringLiteral("No photos found in ") + where);
+        feedback_status->setText(QStringLiteral("No photos found."));
+    }
+    // The review starts on the table, unless the user put the focus
+    // elsewhere while the scan ran.
+    QWidget* now = root->focusWidget();
+    if (!now || now == focus_at_scan_start) tree->setFocus(Qt::OtherFocusReason);
+}
+
+void TamselApp::on_profile_chosen() {
+    if (scanned_profile.isEmpty()) return;  // nothing scanned yet: the next scan uses it anyway
+    if (profile->currentText() == scanned_profile) {
+        status->setText(QStringLiteral("Profile ") + scanned_profile +
+                        QStringLiteral(": the results on show were scanned with it."));
+        return;
+    }
+    status->setText(QStringLiteral("Profile ") + profile->currentText() +
+                    QStringLiteral(" applies from the next scan: press F5 to scan again with it (the results on show were scanned with ") +
+                    scanned_profile + QStringLiteral(")."));
 }
 
 void TamselApp::cancel_scan() {

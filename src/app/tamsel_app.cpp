@@ -126,10 +126,7 @@ TamselApp::TamselApp(QWidget* root_window, Dialogs& dialog_box)
 TamselApp::~TamselApp() {
     // Workers may still run: from now on their posts are dropped.
     post_box->close();
-    if (compare) {
-        compare->on_key = nullptr;  // it may outlive this object with the window
-        compare->close_view();
-    }
+    if (compare) compare->close_view();  // it would outlive this object with the window
     // Renders still running finish on their own threads into nothing.
     display_images.reset();
 }
@@ -251,6 +248,7 @@ void TamselApp::build_ui() {
     auto* body_layout = new QVBoxLayout(body_box);
     body_layout->setContentsMargins(10, 4, 10, 4);
     auto* body = new WeightedSplitter(2, 5);
+    body->setObjectName(QStringLiteral("body"));
     body->setChildrenCollapsible(false);
     body_layout->addWidget(body);
 
@@ -271,6 +269,7 @@ void TamselApp::build_ui() {
     tree->setFont(style::font(9));
     tree->header()->setFont(style::font(9, true));
     tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionsClickable(true);
     tree_scroll = tree->verticalScrollBar();
     table_layout->addWidget(tree);
     QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, gui_context(),
@@ -297,15 +296,22 @@ void TamselApp::build_ui() {
     preview_canvas = preview_box;
     preview_canvas->setFrameShape(QFrame::Box);
     preview_canvas->setAlignment(Qt::AlignCenter);
-    auto* preview_column = new QVBoxLayout;
-    preview_column->setSpacing(2);
-    preview_column->addWidget(preview_canvas, 1);
-    // How the photo was taken, in one line under it; shortened to its room.
-    shooting_label = new ElidedLabel;
-    shooting_label->setObjectName(QStringLiteral("shooting_data"));
-    shooting_label->setFont(style::font(9));
-    preview_column->addWidget(shooting_label);
-    preview_frame->addLayout(preview_column, 1);
+    {
+        // The preview with the name of the file it shows under it.
+        auto* named = new QVBoxLayout;
+        named->setSpacing(2);
+        named->addWidget(preview_canvas, 1);
+        preview_name_label = new ElidedLabel;
+        preview_name_label->setObjectName(QStringLiteral("preview_name"));
+        preview_name_label->setFont(style::font(9, true));
+        named->addWidget(preview_name_label);
+        // How the photo was taken, in one line under its name; shortened to its room.
+        shooting_label = new ElidedLabel;
+        shooting_label->setObjectName(QStringLiteral("shooting_data"));
+        shooting_label->setFont(style::font(9));
+        named->addWidget(shooting_label);
+        preview_frame->addLayout(named, 1);
+    }
     preview_frame->addSpacing(8);
     {
         // 36 characters by 10 lines asked for; it scrolls when given less.
@@ -332,7 +338,21 @@ void TamselApp::build_ui() {
     why_column->addWidget(clipping_label);
     why_column->addWidget(why_text, 1);
     preview_frame->addLayout(why_column);
-    right_layout->addLayout(preview_frame);
+    // The reviewer drags the split between preview and contact sheet; it is
+    // remembered between runs.
+    preview_split = new QSplitter(Qt::Vertical);
+    preview_split->setObjectName(QStringLiteral("preview_split"));
+    preview_split->setChildrenCollapsible(false);
+    auto* upper = new QWidget;
+    upper->setLayout(preview_frame);
+    upper->layout()->setContentsMargins(0, 0, 0, 0);
+    preview_split->addWidget(upper);
+    auto* lower = new QWidget;
+    auto* lower_layout = new QVBoxLayout(lower);
+    lower_layout->setContentsMargins(0, 0, 0, 0);
+    lower_layout->setSpacing(0);
+    preview_split->addWidget(lower);
+    right_layout->addWidget(preview_split, 1);
 
     auto* toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(0, 7, 0, 5);
@@ -354,13 +374,13 @@ void TamselApp::build_ui() {
     group_counter_label = new ElidedLabel(QStringLiteral("Group 0 of 0 | Reviewed 0 | Remaining 0"));
     group_counter_label->setFont(style::font(10, true));
     toolbar->addWidget(group_counter_label);
-    right_layout->addLayout(toolbar);
+    lower_layout->addLayout(toolbar);
 
-    right_layout->addSpacing(2);
+    lower_layout->addSpacing(2);
     auto* sheet_label = new QLabel(QStringLiteral("Group Contact Sheet"));
     sheet_label->setFont(style::font(13, true));
-    right_layout->addWidget(sheet_label, 0, Qt::AlignLeft);
-    right_layout->addSpacing(3);
+    lower_layout->addWidget(sheet_label, 0, Qt::AlignLeft);
+    lower_layout->addSpacing(3);
 
     // The scroll area keeps its widget as wide as the viewport, so the card
     // grid always spans the visible width and only scrolls vertically.
@@ -379,7 +399,10 @@ void TamselApp::build_ui() {
     // One whole row of cards always shows: on a short screen the preview
     // gives way instead.
     group_canvas->setMinimumHeight(card_row_height(group_inner) + 2 * group_canvas->frameWidth());
-    right_layout->addWidget(group_canvas, 1);
+    lower_layout->addWidget(group_canvas, 1);
+    preview_split->setStretchFactor(0, 0);
+    preview_split->setStretchFactor(1, 1);
+    if (const QList<int> sizes = preferences::preview_split(); sizes.size() == 2) preview_split->setSizes(sizes);
 
     body->addWidget(table_frame);
     body->addWidget(right);
@@ -421,10 +444,15 @@ void TamselApp::build_ui() {
     QObject::connect(compare_button, &QPushButton::clicked, ctx, [this] { open_compare(); });
     QObject::connect(next_group_check, &QCheckBox::toggled, ctx,
                      [](bool on) { preferences::set_next_group_after_decision(on); });
+    QObject::connect(preview_split, &QSplitter::splitterMoved, ctx,
+                     [this] { preferences::set_preview_split(preview_split->sizes()); });
+    QObject::connect(profile, &QComboBox::activated, ctx, [this] { on_profile_chosen(); });
+    QObject::connect(tree->header(), &QHeaderView::sectionClicked, ctx, [this](int column) { sort_by_column(column); });
 
     setup_group_table();
     build_shortcuts();
     setup_loupe();
+    set_tooltips();
 }
 
 void TamselApp::choose_folder() {

@@ -42,7 +42,9 @@
 #include "app/display_images.h"
 #include "app/group_summary.h"
 #include "app/image_box_label.h"
+#include "app/full_view.h"
 #include "app/loupe.h"
+#include "app/modal_views.h"
 #include "app/post_box.h"
 #include "app/shortcuts.h"
 #include "app/scan_progress.h"
@@ -59,6 +61,7 @@ class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QScrollBar;
+class QSplitter;
 class QTimer;
 class QTreeView;
 class QWidget;
@@ -117,6 +120,11 @@ public:
     // Removes every card from the contact sheet. Safe to call from a card's
     // own click handler: the cards are detached now and deleted later.
     void clear_group_review();
+    // Every control's tooltip: what it does and, where it has one, its key.
+    void set_tooltips();
+    // The profile drop-down's choice: after a scan, says that a new scan
+    // (F5) applies it.
+    void on_profile_chosen();
 
     // ---- Scan (scan.cpp) ----------------------------------------------------
     void scan_folder();
@@ -130,6 +138,9 @@ public:
     // Header and why-text back to their start-up texts, for a scan that ends
     // with nothing on show.
     void show_start_up_review_texts();
+    // After a completed scan's table fill: the counter, the texts of an empty
+    // scan ("No photos found in …") and the focus on the table.
+    void scan_completed(const std::filesystem::path& dir);
     // The scan worker's body: runs the analysis and posts its outcome. Works
     // only on its arguments; `app` is used only inside posted calls.
     static void work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<bool>> cancel,
@@ -142,6 +153,14 @@ public:
     void setup_photo_table();
     void populate_main_table();
     void on_main_select();
+    // A click on a column heading: sorts by it, or reverses the sort when it
+    // is already the sorted column. The specified row order is the default,
+    // and comes back with each change of view.
+    void sort_by_column(int column);
+    int sort_column = -1;
+    // A scan that ended without results (cancelled or failed): the table,
+    // counters and panel are emptied, so no row is left that does nothing.
+    void clear_results_view();
 
     // ---- Group review panel (review_panel.cpp) -----------------------------
     void select_group_by_index(int index);
@@ -155,6 +174,8 @@ public:
     QString card_summary(const analysis::PhotoResult& photo) const;
     void update_group_counter();
     void mark_current_group_reviewed();
+    // Scrolls the contact sheet so the selected card shows whole.
+    void keep_selected_card_in_view();
 
     // ---- Display images (image_cache.cpp) -----------------------------------
     // Tells the loader what the panel wants, most wanted first: the shown
@@ -185,6 +206,12 @@ public:
     // and the selection handler opens what the row holds.
     void build_shortcuts();
     std::vector<Shortcut> shortcut_table();
+    // Where the keys act now: the view laid on top, else the table's view.
+    View current_view() const;
+    // The group the decision keys act on: the panel's group while the
+    // table's selected row is one of its rows (in the photo view, while the
+    // photo on show is of it too); else null.
+    GroupRef group_on_show() const;
     void go_to_group(int step);            // Page Down / Page Up
     void go_to_photo(int step);            // Right / Left
     void select_card(int position);        // 1 ... 9, from 0
@@ -224,9 +251,16 @@ public:
     QTimer* copy_animation = nullptr;  // created on the first copy
     int copies_running = 0;
 
-    // ---- Focus check (loupe_command.cpp) -----------------------------------
-    // Binds Z and the preview's double-click to open_loupe.
+    // ---- Views over the panel (loupe_command.cpp) ------------------------------
+    // Binds the preview's double-click to open_loupe.
     void setup_loupe();
+    void toggle_loupe();               // Z
+    void pan_loupe(int arrow);         // Left, Right, Up, Down at 100 %
+    // F: the photo on show fitted to the whole window, or back.
+    void toggle_full_view();
+    // The full-window view, if open, shows current_photo as the panel does.
+    void update_full_view();
+    QPointer<FullView> full_view;
     // Opens the loupe on current_photo, centred on the photo pixel under
     // `preview_point` (in the preview box's coordinates), or on the photo's
     // centre. Nothing without a photo on show or while a loupe is open.
@@ -249,8 +283,11 @@ public:
     // The compare frames to load first: both halves, then the frames Right
     // and Left would show next.
     std::vector<DisplayKey> compare_wanted();
-    // A key pressed in the view that the view does not handle itself.
-    void compare_key(int key);
+    void toggle_compare();       // C
+    void toggle_compare_zoom();  // Z in compare
+    // An arrow in compare (0 Left, 1 Right, 2 Up, 3 Down): Right / Left step
+    // the right-hand frame; at 100 % every arrow moves both frames.
+    void compare_arrow(int arrow);
     QPointer<CompareView> compare;  // the open compare view, if any
     PhotoRef compare_right;         // its right-hand frame
 
@@ -308,6 +345,8 @@ public:
     QScrollBar* tree_scroll = nullptr;        // the table's own vertical scrollbar
     QLabel* group_header_label = nullptr;
     ImageBoxLabel* preview_canvas = nullptr;  // scales its image to its pane
+    QLabel* preview_name_label = nullptr;     // the file name of the photo in the preview
+    QSplitter* preview_split = nullptr;       // preview above, contact sheet below
     QLabel* shooting_label = nullptr;         // the shooting data, under the preview
     HistogramView* histogram_view = nullptr;  // the preview's histogram
     QLabel* clipping_label = nullptr;         // "Clipped: 2.4 % highlights, 0.1 % shadows"
@@ -330,9 +369,15 @@ public:
     QPushButton* compare_button = nullptr;
     QCheckBox* next_group_check = nullptr;    // "Next group after a decision"
 
-    // The window's keys, and their actions by id (tests trigger them).
-    std::vector<Shortcut> shortcuts;
-    std::map<std::string, QAction*> shortcut_actions;
+    // The window's keys, and the views laid over the panel (both owned by
+    // the GUI context, so they go with this object).
+    KeyRouter* keys = nullptr;
+    ModalViews* modal_views = nullptr;
+    // Where the focus was when the latest scan started: a completed scan
+    // puts it on the table unless the user moved it meanwhile.
+    QPointer<QWidget> focus_at_scan_start;
+    // The profile the results on show were scanned with ("" before a scan).
+    QString scanned_profile;
 
     // Column ids of the layout now on the table.
     std::vector<std::string> shown_columns;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -102,10 +103,12 @@ TEST_F(KeysTest, KeysActOnTheReviewWhereverTheFocusIs) {
         {"Return accepts", Focus::Table, 1, 2, Qt::Key_Return, none, "G002", "G002_2.jpg", "accept_ai_pick", "G002_0.jpg", nullptr},
         {"Enter accepts", Focus::Preview, 0, -1, Qt::Key_Enter, Qt::KeypadModifier, "G001", "G001_0.jpg", "accept_ai_pick", "G001_0.jpg", nullptr},
         {"P uses the selected", Focus::Table, 2, 1, Qt::Key_P, none, "G003", "G003_1.jpg", "choose_this_instead", "G003_1.jpg", nullptr},
-        {"N opens the next unreviewed", Focus::ViewDropDown, 0, -1, Qt::Key_N, none, "G002", "G002_0.jpg", "", "", nullptr},
+        {"N opens the next unreviewed", Focus::Preview, 0, -1, Qt::Key_N, none, "G002", "G002_0.jpg", "", "", nullptr},
         {"Page Down from the folder field", Focus::Folder, 0, -1, Qt::Key_PageDown, none, "G002", "G002_0.jpg", "", "", nullptr},
         {"Right moves the field's cursor", Focus::Folder, 0, -1, Qt::Key_Right, none, "G001", "G001_0.jpg", "", "", nullptr},
-        {"Return in the field records nothing", Focus::Folder, 0, -1, Qt::Key_Return, none, "G001", "G001_0.jpg", "", "", nullptr},
+        {"Return in the field scans, records nothing", Focus::Folder, 0, -1, Qt::Key_Return, none, "G001", "G001_0.jpg", "", "", nullptr},
+        {"N on a drop-down does nothing", Focus::ViewDropDown, 0, -1, Qt::Key_N, none, "G001", "G001_0.jpg", "", "", nullptr},
+        {"Return on a button records nothing", Focus::AcceptButton, 0, -1, Qt::Key_Return, none, "G001", "G001_0.jpg", "", "", nullptr},
         {"Esc with no scan running", Focus::Table, 0, -1, Qt::Key_Escape, none, "G001", "G001_0.jpg", "", "", nullptr},
     };
     for (const Case& c : cases) {
@@ -150,10 +153,11 @@ TEST_F(KeysTest, TypingIntoTheFolderFieldReachesItAndRecordsNothing) {
     QTest::keyClick(app->folder, Qt::Key_Left);
     QTest::keyClick(app->folder, Qt::Key_Left);
     QTest::keyClicks(app->folder, "x");
-    QTest::keyClick(app->folder, Qt::Key_Return);
+    QTest::keyClick(app->folder, Qt::Key_Return);  // scans what was typed: no such folder
     EXPECT_EQ(app->folder->text(), "Pnx1?");
     EXPECT_TRUE(records().empty());
-    EXPECT_TRUE(dialogs.calls.empty());
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].title, "Folder required");
     EXPECT_EQ(group(), "G001");
     EXPECT_EQ(shown(), "G001_0.jpg");
 }
@@ -280,10 +284,22 @@ TEST_F(KeysTest, TooltipsAndTheKeyListComeFromTheTable) {
     press(app->folder, Qt::Key_Question);  // typed into the field instead
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].title, "Keyboard Shortcuts");
-    const QStringList lines = dialogs.calls[0].text.split('\n');
-    EXPECT_EQ(lines.size(), static_cast<int>(app->shortcuts.size()));
-    EXPECT_TRUE(lines.contains("Page Down\tOpen the next group in the table")) << dialogs.calls[0].text.toStdString();
-    EXPECT_TRUE(lines.contains("1 \u2026 9\tSelect that card of the group"));
+    // Two columns, one row per entry of the key table, every key named.
+    const auto rows = app::key_list_rows(app->keys->table());
+    EXPECT_EQ(rows.size(), app->keys->table().size());
+    const QString& html = dialogs.calls[0].text;
+    EXPECT_TRUE(html.startsWith("<table"));
+    for (const auto& [keys, label] : rows) {
+        EXPECT_FALSE(keys.isEmpty()) << label.toStdString();
+        EXPECT_TRUE(html.contains("<td><b>" + keys.toHtmlEscaped() + "</b></td><td>" + label.toHtmlEscaped() + "</td>"))
+            << keys.toStdString();
+    }
+    const auto has = [&](const QString& keys, const QString& label) {
+        return std::find(rows.begin(), rows.end(), std::pair(keys, label)) != rows.end();
+    };
+    EXPECT_TRUE(has("Page Down", "Open the next group in the table"));
+    EXPECT_TRUE(has("1 \u2026 9", "Select that card of the group"));
+    EXPECT_TRUE(has("F", "The photo fitted to the whole window (F again closes it)"));
     EXPECT_EQ(app->folder->text().right(1), "?");
 }
 

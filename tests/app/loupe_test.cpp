@@ -1,6 +1,6 @@
 // The focus-check loupe: a generated photo with a known pixel pattern shown
-// unscaled around the chosen point, panning, closing keys that win over the
-// window's shortcuts, and opening from the preview.
+// unscaled around the chosen point, panning, its closing keys, and opening
+// from the preview.
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
@@ -83,18 +83,13 @@ TEST_F(LoupeTest, ShowsThePhotoUnscaledAroundThePointAndPans) {
     expect_unscaled(loupe);
 }
 
-TEST_F(LoupeTest, EscAndZCloseTheLoupeBeforeAnyWindowShortcut) {
+TEST_F(LoupeTest, EscAndZCloseALoupeOnItsOwn) {
+    // In the window the key table gives these keys to the loupe (see the
+    // key context tests); on its own it answers them itself.
     QWidget host;
     host.resize(200, 100);
-    int cancels = 0;
-    auto* cancel = new QAction(&host);
-    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
-    host.addAction(cancel);
-    QObject::connect(cancel, &QAction::triggered, [&] { ++cancels; });
     host.show();
     QApplication::setActiveWindow(&host);
-    QTest::keyClick(&host, Qt::Key_Escape);
-    ASSERT_EQ(cancels, 1) << "without a loupe, Esc reaches the window's shortcut";
     for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Z}) {
         QPointer<app::Loupe> loupe =
             app::Loupe::open(&host, pattern_path(), {}, app::default_loupe_loader());
@@ -103,7 +98,6 @@ TEST_F(LoupeTest, EscAndZCloseTheLoupeBeforeAnyWindowShortcut) {
         QTest::keyClick(loupe, key);
         EXPECT_TRUE(QTest::qWaitFor([&] { return loupe.isNull(); }, 5000));
     }
-    EXPECT_EQ(cancels, 1);
 }
 
 TEST_F(LoupeTest, AFileThatCannotBeDecodedIsShownAsUnavailable) {

@@ -46,7 +46,7 @@ protected:
     }
     QColor margin_pixel() const { return app->preview_img.toImage().pixelColor(2, 2); }
 
-    void toggle_clipping() { app->shortcut_actions.at("clipping")->trigger(); }
+    void toggle_clipping() { ASSERT_TRUE(app->keys->press(QKeySequence(Qt::Key_J))); }
 };
 
 TEST_F(PhotoFactsTest, ShootingDataHistogramAndClippedShares) {

@@ -125,18 +125,21 @@ TEST_F(ReviewPanelTest, PhotoRowOfALonePhotoKeepsTheContactSheet) {
                         "High confidence");
     EXPECT_EQ(feedback(), "Selected lone.jpg");
     EXPECT_TRUE(preview_shown());
-    EXPECT_TRUE(why().startsWith("Why selected:\nRank #1 of 4 in this group\n"
-                                 "\u2713 Best technical candidate in this group"));
+    // A photo of no group is ranked against no group, whatever the sheet shows.
+    EXPECT_TRUE(why().startsWith("Why selected:\nNot in a group: no near-identical frame was found next to this photo"))
+        << why().toStdString();
+    EXPECT_FALSE(why().contains("Rank #"));
     EXPECT_EQ(card(0), first_card) << "contact sheet left as drawn";
     EXPECT_EQ(app->current_photo->file_name, "lone.jpg");
     EXPECT_EQ(app->ai_pick_for_group->file_name, "a.jpg");
     EXPECT_EQ(app->group_counter_label->text(), counter);
 }
 
-TEST_F(ReviewPanelTest, LonePhotoBeforeAnyGroupRanksOneOfOne) {
+TEST_F(ReviewPanelTest, LonePhotoBeforeAnyGroupSpeaksOfNoGroup) {
     install_group_of_four();
     app->show_photo(app->results.back(), true);
-    EXPECT_TRUE(why().startsWith("Why selected:\nRank #1 of 1 in this group\n"));
+    EXPECT_TRUE(why().startsWith("Why selected:\nNot in a group: no near-identical frame was found next to this photo"));
+    EXPECT_EQ(app->preview_name_label->text(), "lone.jpg") << "the preview names its file";
 }
 
 TEST_F(ReviewPanelTest, UnrenderablePhotosShowTheirPlaceholders) {

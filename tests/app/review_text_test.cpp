@@ -26,6 +26,21 @@ PhotoResult photo(double sharp, double exposure, double contrast, double noise) 
     return r;
 }
 
+TEST(RankExplanation, APhotoInNoGroupHasNoRankOnlyItsScoresOrThatItDidNotDecode) {
+    PhotoResult decoded = photo(50.0, 65.0, 55.0, 40.0);
+    decoded.group_id.clear();
+    EXPECT_EQ(no_group_explanation(decoded),
+              "Not in a group: no near-identical frame was found next to this photo\n"
+              "\u2713 Good relative sharpness\n\u2713 Exposure appears recoverable\n"
+              "\u2713 Strong contrast / definition");
+    // An undecodable photo's zeros are no verdict on softness or noise.
+    PhotoResult undecodable{};
+    undecodable.file_name = "broken.cr2";
+    EXPECT_EQ(no_group_explanation(undecodable),
+              "Not in a group: no near-identical frame was found next to this photo\n"
+              "\u2022 Could not be decoded, so it has no scores: check the file");
+}
+
 TEST(RankExplanation, NoScoreLineWhenEveryScoreSitsBetweenThresholds) {
     EXPECT_EQ(rank_explanation(photo(45.0, 50.0, 54.9, 50.0), 2, 4),
               "Rank #2 of 4 in this group\n\u2713 Strong alternate candidate");

@@ -1,0 +1,44 @@
+#pragma once
+// The full-window view: the photo on show fitted to the whole window, with
+// one line naming it, laid over the window until Esc or F closes it. The
+// window's key table drives it (Right/Left, the card keys and the decision
+// keys act on the review behind it, which this view then follows).
+//
+// It shows the display image the panel already has (the preview), scaled
+// when painted: no decode and no pixel work beyond painting the window.
+//
+// GUI thread only. A child of its host, which it covers; deletes itself when
+// closed.
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+namespace cull::app {
+
+class FullView final : public QWidget {
+public:
+    // Opens a view covering `host`.
+    static FullView* open(QWidget* host);
+
+    // What to show: the image (null while it loads or when it cannot be
+    // shown), the text shown instead, and the line naming the photo.
+    void show_photo(const QPixmap& image, const QString& missing_text, const QString& caption);
+
+    const QString& caption() const { return caption_; }
+    const QPixmap& image() const { return image_; }
+    // Where the image is painted, in this widget's coordinates.
+    QRectF image_rect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit FullView(QWidget* host);
+
+    QPixmap image_;
+    QString missing_text_;
+    QString caption_;
+};
+
+}  // namespace cull::app
