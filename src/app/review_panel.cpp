@@ -190,6 +190,9 @@ void TamselApp::add_group_item(const PhotoRef& item, int row, int col) {
     layout->addWidget(use_this);
 
     group_grid->addWidget(card, row, col);
+    // Shown now rather than on the next turn of the event loop, so the grid
+    // can place it at once (keep_selected_card_in_view needs its place).
+    card->show();
 }
 
 std::pair<int, int> TamselApp::rank_in_current_group(const analysis::PhotoResult& photo) const {

@@ -68,6 +68,8 @@ protected:
     // Builds the window again on real, self-closing message boxes.
     void use_real_boxes() {
         app.reset();
+        root = std::make_unique<QWidget>();
+        boxes = std::make_unique<ClosingDialogs>(root.get());
         app = std::make_unique<app::TamselApp>(root.get(), *boxes);
         app->display_images->set_executor(app::DisplayImages::inline_executor());
     }
@@ -141,6 +143,9 @@ protected:
             case Start::MessageBox:
                 QTest::keyClick(app->tree, Qt::Key_F1);  // the key list, closed at once
                 settle();
+                root->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+                EXPECT_EQ(root->focusWidget(), app->tree) << "the box gave the focus back";
                 break;
             case Start::DropDown:
                 app->filter_var->setFocus();
@@ -249,7 +254,7 @@ TEST_F(KeyContextTest, EachKeyDoesItsJobOnWhatIsOnShowOrNothing) {
         const bool loupe_before = !app->loupe.isNull();
         const bool full_before = !app->full_view.isNull();
 
-        QWidget* target = QApplication::focusWidget();
+        QWidget* target = root->focusWidget();
         if (c.start == Start::DropDownOpen && QApplication::activePopupWidget())
             target = QApplication::activePopupWidget()->focusWidget() ? QApplication::activePopupWidget()->focusWidget()
                                                                       : QApplication::activePopupWidget();
@@ -281,7 +286,7 @@ TEST_F(KeyContextTest, ViewsGiveTheFocusBackAndEscClosesThemWithoutCancellingASc
         int open_key;
     };
     for (const Case c : {Case{Start::Loupe, Qt::Key_Z}, Case{Start::FullWindow, Qt::Key_F}}) {
-        for (const int close_key : {Qt::Key_Escape, c.open_key}) {
+        for (const int close_key : {static_cast<int>(Qt::Key_Escape), c.open_key}) {
             TearDown();
             SetUp();
             show_window();
