@@ -32,6 +32,11 @@ void TamselApp::open_compare() {
     compare_right = current_group->items[static_cast<std::size_t>(*partner)];
     QWidget* before = root->focusWidget();
     compare = CompareView::open(root, loupe_loader);
+    // However it closes (C, Esc, a new scan), it is gone for the window at once.
+    compare->on_close = [this] {
+        compare = nullptr;
+        compare_right = nullptr;
+    };
     modal_views->open(View::Compare, compare, before);
     request_display_images();
     update_compare();
@@ -39,8 +44,6 @@ void TamselApp::open_compare() {
 
 void TamselApp::close_compare() {
     if (compare) compare->close_view();
-    compare = nullptr;
-    compare_right = nullptr;
 }
 
 void TamselApp::toggle_compare() {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/post_box.h"
 
@@ -188,6 +189,11 @@ void CompareView::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(width() / 2 - 1, 0, 2, footer.top() - MARGIN / 2), DIVIDER);
     painter.setPen(SUBTITLE);
     painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(status_, Qt::ElideRight, footer.width()));
+}
+
+void CompareView::closeEvent(QCloseEvent* event) {
+    if (on_close) std::exchange(on_close, nullptr)();
+    QWidget::closeEvent(event);
 }
 
 void CompareView::pan_step(int dx, int dy) {

@@ -83,6 +83,9 @@ protected:
 };
 
 TEST_F(CompareTest, OpensBesideTheAiPickAndStepsTheRightFrame) {
+    app->tree->setFocus();
+    key(Qt::Key_C);
+    EXPECT_FALSE(view()) << "no group on show: nothing to compare";
     groups();
     app->tree->setFocus();
     key(Qt::Key_C);
