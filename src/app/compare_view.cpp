@@ -70,6 +70,9 @@ void CompareView::load_full(const std::string& path) {
     fulls_.push_back({path, QImage(), true});
     std::weak_ptr<PostBox> weak = box_;
     loader_(path, [weak, this, path](QImage image) {
+        // In the screen's own format, converted here on the loader's thread:
+        // painting a whole photo of another format converts it on every paint.
+        if (!image.isNull()) image = image.convertToFormat(QImage::Format_RGB32);
         if (auto box = weak.lock()) box->post([this, path, image = std::move(image)]() mutable { full_arrived(path, std::move(image)); });
     });
 }

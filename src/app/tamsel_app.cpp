@@ -306,7 +306,11 @@ void TamselApp::build_ui() {
         preview_name_label->setFont(style::font(9, true));
         named->addWidget(preview_name_label);
         // How the photo was taken, in one line under its name; shortened to its room.
-        shooting_label = new ElidedLabel;
+        // Too long for its room, it loses the camera's name first: the
+        // exposure and the time at its end matter more for the decision.
+        auto* shooting = new ElidedLabel;
+        shooting->set_elide_mode(Qt::ElideLeft);
+        shooting_label = shooting;
         shooting_label->setObjectName(QStringLiteral("shooting_data"));
         shooting_label->setFont(style::font(9));
         named->addWidget(shooting_label);
@@ -335,6 +339,10 @@ void TamselApp::build_ui() {
     clipping_label = new ElidedLabel;
     clipping_label->setObjectName(QStringLiteral("clipping"));
     clipping_label->setFont(style::font(9));
+    // Both take the column's width, never set it: the panel stays still
+    // whatever they show.
+    histogram_view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    clipping_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     why_column->addWidget(clipping_label);
     why_column->addWidget(why_text, 1);
     preview_frame->addLayout(why_column);
