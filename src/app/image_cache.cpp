@@ -171,9 +171,7 @@ void TamselApp::show_preview_facts(const DisplayImages::Entry& entry) {
     shooting_label->setText(facts ? QString::fromStdString(facts->shooting_line) : QString());
     const bool shown = entry.state == DisplayState::ready && facts && facts->histogram;
     histogram_view->show_facts(shown ? facts : nullptr);
-    QString clipped = shown ? QString::fromStdString(input::clipping_text(*facts->histogram)) : QString();
-    if (shown && clipping_overlay) clipped += QStringLiteral(" (shown in red and blue)");
-    clipping_label->setText(clipped);
+    clipping_label->setText(shown ? QString::fromStdString(input::clipping_text(*facts->histogram)) : QString());
 }
 
 void TamselApp::toggle_clipping_overlay() {

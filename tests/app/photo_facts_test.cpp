@@ -77,7 +77,7 @@ TEST_F(PhotoFactsTest, JTogglesTheClippingOverlayOnThePreview) {
     EXPECT_EQ(frame_pixel(24, 12), QColor(255, 0, 0)) << "blown highlights in red";
     EXPECT_EQ(frame_pixel(4, 12), QColor(0, 0, 255)) << "blocked shadows in blue";
     EXPECT_EQ(margin_pixel(), QColor(255, 255, 255)) << "the white margin is not the photo";
-    EXPECT_TRUE(app->clipping_label->text().startsWith("Clipped: 50.0 % highlights, 50.0 % shadows"));
+    EXPECT_EQ(app->clipping_label->text(), "Clipped: 50.0 % highlights, 50.0 % shadows");
 
     toggle_clipping();
     EXPECT_EQ(frame_pixel(24, 12), QColor(255, 255, 255));
