@@ -150,13 +150,13 @@ void CompareView::paint_half(QPainter& painter, int side) {
             return message(full_loading(side) ? QStringLiteral("Loading\u2026") : QStringLiteral("Preview unavailable"));
         }
         // One photo pixel per device pixel, the shared point in the middle.
-        QImage shown = full;
-        shown.setDevicePixelRatio(ratio);
+        // Drawn into a rectangle of its logical size: tagging the photo with
+        // the screen's ratio would copy the whole of it on every paint.
         const QPointF middle = QRectF(area).center();
         const QPointF point(centre_.x() * full.width(), centre_.y() * full.height());
         const QPointF top_left(std::round((middle.x() - point.x() / ratio) * ratio) / ratio,
                                std::round((middle.y() - point.y() / ratio) * ratio) / ratio);
-        painter.drawImage(top_left, shown);
+        painter.drawImage(QRectF(top_left, QSizeF(full.width() / ratio, full.height() / ratio)), full);
     } else if (h.state == HalfState::ready && !h.frame.isNull()) {
         // Fitted to the half, never enlarged past one frame pixel per device pixel.
         const QSize frame = h.frame.size();
