@@ -1,6 +1,11 @@
 // How the window fares while a group of up to 10 is opened in the review
 // panel: with every image already cached, and with groups never drawn
-// before (12 MP phone JPEGs, camera DNGs, generated 24 MP DNGs).
+// before (12 MP phone JPEGs, camera DNGs, generated 24 MP DNGs). The
+// "Shown" variants paint a visible window (the preview with its shooting
+// data, histogram and clipped shares); the "Compare" ones keep the compare
+// view open over it as the groups change, fitted or at 100 % (two full-size
+// decodes per group), and count a group drawn only when both its compare
+// frames are too.
 //
 // For the uncached cases a 5 ms timer ticks on the GUI thread while the
 // group opens; the benchmark reports the longest gap between its ticks (how
@@ -127,11 +132,28 @@ Progress progress_of(const TamselApp& app, int cards) {
     return p;
 }
 
+enum class Mode { hidden, shown, compare, compare_zoomed };
+
+// Both compare frames drawn (or unavailable), at 100 % once decoded.
+bool compare_drawn(const TamselApp& app) {
+    if (!app.compare) return false;
+    for (int side : {0, 1}) {
+        if (app.compare->half(side).state == CompareView::HalfState::loading) return false;
+        if (app.compare->zoomed() && app.compare->full_loading(side)) return false;
+    }
+    return true;
+}
+
 // Opens a fresh group of `count` links to `sources` per iteration while a
 // 5 ms timer runs, and reports the stall and drawing times.
 void open_fresh_groups(benchmark::State& state, const std::vector<fs::path>& sources, int count,
-                       const std::string& tag) {
+                       const std::string& tag, Mode mode = Mode::hidden) {
     Window w;
+    if (mode != Mode::hidden) {
+        w.root.resize(1366, 768);
+        w.root.show();
+    }
+    const bool comparing = mode == Mode::compare || mode == Mode::compare_zoomed;
     const fs::path dir = fs::temp_directory_path() / ("cull_bench_links_" + tag);
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -160,6 +182,10 @@ void open_fresh_groups(benchmark::State& state, const std::vector<fs::path>& sou
 
         const qint64 start = clock.nsecsElapsed();
         w.app.show_group(group);
+        if (comparing && !w.app.compare) {
+            w.app.open_compare();  // stays open while the groups change
+            if (mode == Mode::compare_zoomed) w.app.toggle_compare_zoom();
+        }
         const qint64 returned = clock.nsecsElapsed();
         qint64 first = -1;
         qint64 whole = -1;
@@ -167,7 +193,7 @@ void open_fresh_groups(benchmark::State& state, const std::vector<fs::path>& sou
             const Progress p = progress_of(w.app, count);
             const qint64 now = clock.nsecsElapsed();
             if (first < 0 && p.thumbs_drawn > 0) first = now;
-            if (p.thumbs_drawn == count && p.preview_drawn) {
+            if (p.thumbs_drawn == count && p.preview_drawn && (!comparing || compare_drawn(w.app))) {
                 whole = now;
                 break;
             }
@@ -234,6 +260,28 @@ void BM_OpenFreshGroupJpeg12MP(benchmark::State& state) {
     open_fresh_groups(state, jpegs, 10, "jpeg");
 }
 
+// The same, painted in a visible window: the shooting data, histogram and
+// clipped shares arrive with each preview.
+void BM_OpenFreshGroupJpeg12MPShown(benchmark::State& state) {
+    const std::vector<fs::path> jpegs = ten_corpus_jpegs(state);
+    if (jpegs.empty()) return;
+    open_fresh_groups(state, jpegs, 10, "jpeg_shown", Mode::shown);
+}
+
+// With the compare view open over the panel, its frames fitted.
+void BM_OpenFreshGroupJpeg12MPCompare(benchmark::State& state) {
+    const std::vector<fs::path> jpegs = ten_corpus_jpegs(state);
+    if (jpegs.empty()) return;
+    open_fresh_groups(state, jpegs, 10, "jpeg_compare", Mode::compare);
+}
+
+// With the compare view at 100 %: both 12 MP frames decoded whole per group.
+void BM_OpenFreshGroupJpeg12MPCompareZoomed(benchmark::State& state) {
+    const std::vector<fs::path> jpegs = ten_corpus_jpegs(state);
+    if (jpegs.empty()) return;
+    open_fresh_groups(state, jpegs, 10, "jpeg_compare_zoomed", Mode::compare_zoomed);
+}
+
 // Ten links to the corpus' two camera DNGs (9 MP and 2 MP).
 void BM_OpenFreshGroupCorpusDng(benchmark::State& state) {
     auto dir = corpus();
@@ -263,6 +311,9 @@ BENCHMARK(BM_OpenFreshGroupDng24MP)->Unit(benchmark::kMillisecond)->Iterations(1
 
 BENCHMARK(BM_OpenGroupCached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFreshGroupJpeg12MP)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenFreshGroupJpeg12MPShown)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenFreshGroupJpeg12MPCompare)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenFreshGroupJpeg12MPCompareZoomed)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenFreshGroupCorpusDng)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) { return cull::bench::run_window_benchmarks(argc, argv, "cull_bench_panel_home"); }

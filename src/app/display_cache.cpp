@@ -12,21 +12,28 @@ std::size_t DisplayCache::cost_of(const QPixmap& pixmap) {
     return static_cast<std::size_t>(pixmap.width()) * static_cast<std::size_t>(pixmap.height()) * 4;
 }
 
-std::optional<QPixmap> DisplayCache::find(const DisplayKey& key) {
+std::size_t DisplayCache::cost_of(const CachedDisplay& entry) {
+    std::size_t cost = cost_of(entry.pixmap);
+    if (!entry.clipping.isNull()) cost += cost_of(entry.clipping);
+    if (entry.facts) cost += sizeof(DisplayFacts) + entry.facts->shooting_line.size();
+    return cost;
+}
+
+std::optional<CachedDisplay> DisplayCache::find(const DisplayKey& key) {
     const auto it = index_.find(key);
     if (it == index_.end()) return std::nullopt;
     order_.splice(order_.begin(), order_, it->second);
-    return it->second->pixmap;
+    return it->second->value;
 }
 
-void DisplayCache::insert(const DisplayKey& key, const QPixmap& pixmap) {
+void DisplayCache::insert(const DisplayKey& key, const CachedDisplay& entry) {
     if (const auto it = index_.find(key); it != index_.end()) {
         bytes_ -= it->second->cost;
         order_.erase(it->second);
         index_.erase(it);
     }
-    const std::size_t cost = cost_of(pixmap);
-    order_.push_front(Entry{key, pixmap, cost});
+    const std::size_t cost = cost_of(entry);
+    order_.push_front(Entry{key, entry, cost});
     index_.emplace(key, order_.begin());
     bytes_ += cost;
     evict();

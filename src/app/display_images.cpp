@@ -9,7 +9,7 @@
 #include <unordered_set>
 
 #include "workers/display_pool.h"
-#include "app/image_render.h"
+#include "app/display_render.h"
 #include "app/post_box.h"
 
 namespace cull::app {
@@ -59,16 +59,17 @@ DisplayImages::Executor DisplayImages::inline_executor() {
     return [](std::function<void()> task) { task(); };
 }
 
-QImage DisplayImages::default_render(const DisplayKey& key) { return render_for_display(key); }
+Rendered DisplayImages::default_render(const DisplayKey& key) { return render_display(key); }
 
 DisplayImages::Entry DisplayImages::lookup(const DisplayKey& key) {
-    if (std::optional<QPixmap> hit = cache_.find(key))
-        return {hit->isNull() ? DisplayState::failed : DisplayState::ready, *hit};
+    if (std::optional<CachedDisplay> hit = cache_.find(key))
+        return {hit->pixmap.isNull() ? DisplayState::failed : DisplayState::ready, hit->pixmap, hit->clipping,
+                hit->facts};
     std::lock_guard lock(shared_->mutex);
     const bool pending = shared_->running.contains(key) ||
                          std::find(shared_->queue.begin(), shared_->queue.end(), key) !=
                              shared_->queue.end();
-    return {pending ? DisplayState::pending : DisplayState::absent, QPixmap()};
+    return {pending ? DisplayState::pending : DisplayState::absent, QPixmap(), QPixmap(), nullptr};
 }
 
 void DisplayImages::want(const std::vector<DisplayKey>& wanted) {
@@ -122,11 +123,11 @@ void DisplayImages::pump(const std::shared_ptr<Shared>& shared) {
         generation = shared->generation;
         renderer = shared->renderer;
     }
-    QImage image;
+    Rendered image;
     try {
         image = renderer(key);
     } catch (const std::exception&) {
-        image = QImage();  // a failure like any other: the panel says so
+        image = Rendered();  // a failure like any other: the panel says so
     }
     QObject* target = nullptr;
     {
@@ -144,13 +145,19 @@ void DisplayImages::pump(const std::shared_ptr<Shared>& shared) {
     });
 }
 
-void DisplayImages::deliver(std::uint64_t generation, const DisplayKey& key, const QImage& image) {
+void DisplayImages::deliver(std::uint64_t generation, const DisplayKey& key, const Rendered& rendered) {
     {
         std::lock_guard lock(shared_->mutex);
         if (generation != shared_->generation) return;  // asked before a new scan
         shared_->running.erase(key);
     }
-    cache_.insert(key, image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    CachedDisplay entry;
+    if (!rendered.image.isNull()) {
+        entry.pixmap = QPixmap::fromImage(rendered.image);
+        if (!rendered.clipping.isNull()) entry.clipping = QPixmap::fromImage(rendered.clipping);
+    }
+    entry.facts = rendered.facts;
+    cache_.insert(key, entry);
     if (arrived_) arrived_(key);
 }
 

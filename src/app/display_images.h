@@ -42,11 +42,22 @@ namespace cull::app {
 
 enum class DisplayState { absent, pending, ready, failed };
 
+// What one render gives: the image (null on failure), for a preview also the
+// image with its clipped pixels painted, and what was learnt of the photo.
+// A bare image converts to it.
+struct Rendered {
+    Rendered() = default;
+    Rendered(QImage picture) : image(std::move(picture)) {}  // NOLINT: a bare image is a render
+    QImage image;
+    QImage clipping;
+    std::shared_ptr<const DisplayFacts> facts;
+};
+
 class DisplayImages {
 public:
     // Renders one key; any thread; a null image is a failure. May throw
     // (counted as a failure).
-    using Renderer = std::function<QImage(const DisplayKey& key)>;
+    using Renderer = std::function<Rendered(const DisplayKey& key)>;
     // Runs a task somewhere, now or later.
     using Executor = std::function<void(std::function<void()>)>;
     using Arrived = std::function<void(const DisplayKey& key)>;
@@ -62,11 +73,13 @@ public:
     void on_arrived(Arrived listener) { arrived_ = std::move(listener); }
     static Executor pool_executor();    // the default: DisplayPool::shared()
     static Executor inline_executor();  // runs at once on the caller's thread
-    static QImage default_render(const DisplayKey& key);
+    static Rendered default_render(const DisplayKey& key);
 
     struct Entry {
         DisplayState state = DisplayState::absent;
-        QPixmap pixmap;  // set when ready
+        QPixmap pixmap;    // set when ready
+        QPixmap clipping;  // a ready preview with its clipped pixels painted
+        std::shared_ptr<const DisplayFacts> facts;  // when the render learnt any (also for a failure)
     };
     Entry lookup(const DisplayKey& key);
     // The queue becomes `wanted` (most wanted first) without what is cached
@@ -82,7 +95,7 @@ public:
     struct Shared;  // state shared with the running renders
 
 private:
-    void deliver(std::uint64_t generation, const DisplayKey& key, const QImage& image);
+    void deliver(std::uint64_t generation, const DisplayKey& key, const Rendered& rendered);
     static void pump(const std::shared_ptr<Shared>& shared);
 
     std::shared_ptr<Shared> shared_;

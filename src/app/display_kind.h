@@ -13,6 +13,7 @@ enum class DisplayKind {
     preview,    // the large preview, boxed
     full,       // the whole photo at its own size, not boxed
     screen,     // the full-window view's image, boxed to a large screen
+    compare,    // a frame of the compare view: the preview's decode, not boxed
 };
 
 struct DisplayKey {

@@ -19,7 +19,7 @@ QString ElidedLabel::shown_text() const {
     const int width = contentsRect().width() - 2 * margin() - std::max(0, indent());
     const QFontMetrics fm = fontMetrics();
     QStringList lines = text().split(QLatin1Char('\n'));
-    for (QString& line : lines) line = fm.elidedText(line, Qt::ElideMiddle, std::max(0, width));
+    for (QString& line : lines) line = fm.elidedText(line, mode_, std::max(0, width));
     return lines.join(QLatin1Char('\n'));
 }
 

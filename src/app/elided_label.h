@@ -14,6 +14,9 @@ public:
     explicit ElidedLabel(QWidget* parent = nullptr) : QLabel(parent) {}
     explicit ElidedLabel(const QString& text, QWidget* parent = nullptr) : QLabel(text, parent) {}
 
+    // Where a line too long is shortened: the middle unless told otherwise.
+    void set_elide_mode(Qt::TextElideMode mode) { mode_ = mode; update(); }
+
     // The text as painted at the current width.
     QString shown_text() const;
     bool is_elided() const { return shown_text() != text(); }
@@ -27,6 +30,7 @@ protected:
 
 private:
     bool shows_text() const;
+    Qt::TextElideMode mode_ = Qt::ElideMiddle;
 };
 
 }  // namespace cull::app

@@ -13,6 +13,7 @@
 #include "app/click_label.h"
 #include "app/image_box_label.h"
 #include "app/display_images.h"
+#include "app/histogram_view.h"
 #include "app/image_render.h"
 #include "app/tamsel_app.h"
 
@@ -79,8 +80,9 @@ void TamselApp::follow_screen_ratio() {
 }
 
 void TamselApp::request_display_images() {
-    std::vector<DisplayKey> wanted;
-    // The full-window view, when open, wants its large image first.
+    // What is on screen first: the compare view's frames when it is open, or
+    // the full-window view's large image.
+    std::vector<DisplayKey> wanted = compare_wanted();
     if (current_photo && full_view) wanted.push_back({current_photo->file_path, DisplayKind::screen});
     if (current_photo) wanted.push_back({current_photo->file_path, DisplayKind::preview});
     const int index = current_group ? summary_index(group_summaries, current_group) : -1;
@@ -117,11 +119,12 @@ void TamselApp::request_display_images() {
 void TamselApp::show_preview_image() {
     const DisplayImages::Entry entry =
         current_photo ? display_images->lookup({current_photo->file_path, DisplayKind::preview})
-                      : DisplayImages::Entry{DisplayState::failed, QPixmap()};
+                      : DisplayImages::Entry{DisplayState::failed, QPixmap(), QPixmap(), nullptr};
     preview_canvas->setProperty(PENDING_PROPERTY, false);
+    show_preview_facts(entry);
     switch (entry.state) {
         case DisplayState::ready:
-            preview_img = entry.pixmap;
+            preview_img = clipping_overlay && !entry.clipping.isNull() ? entry.clipping : entry.pixmap;
             preview_canvas->setText(QString());
             preview_canvas->setPixmap(preview_img);
             break;
@@ -163,7 +166,27 @@ QWidget* TamselApp::make_card_image(QWidget* card, const PhotoRef& item) {
     return label;
 }
 
+void TamselApp::show_preview_facts(const DisplayImages::Entry& entry) {
+    // The shooting data is known even for a photo whose pixels failed; the
+    // histogram only for one on show.
+    const std::shared_ptr<const DisplayFacts>& facts = entry.facts;
+    shooting_label->setText(facts ? QString::fromStdString(facts->shooting_line) : QString());
+    const bool shown = entry.state == DisplayState::ready && facts && facts->histogram;
+    histogram_view->show_facts(shown ? facts : nullptr);
+    clipping_label->setText(shown ? QString::fromStdString(input::clipping_text(*facts->histogram)) : QString());
+}
+
+void TamselApp::toggle_clipping_overlay() {
+    clipping_overlay = !clipping_overlay;
+    if (current_photo) show_preview_image();
+    if (loupe) loupe->set_clipping(clipping_overlay);
+}
+
 void TamselApp::on_display_image(const DisplayKey& key) {
+    if (key.kind == DisplayKind::compare) {
+        if (compare) update_compare();
+        return;
+    }
     if (key.kind == DisplayKind::preview) {
         if (current_photo && current_photo->file_path == key.path) show_preview_image();
         return;

@@ -119,7 +119,8 @@ QSize display_box(DisplayKind kind) {
         case DisplayKind::thumbnail: return THUMB_BOX;
         case DisplayKind::preview: return PREVIEW_BOX;
         case DisplayKind::screen: return SCREEN_BOX;
-        case DisplayKind::full: break;
+        case DisplayKind::full:
+        case DisplayKind::compare: break;
     }
     return {};
 }
@@ -127,18 +128,29 @@ QSize display_box(DisplayKind kind) {
 int display_decode_cap(DisplayKind kind) {
     switch (kind) {
         case DisplayKind::thumbnail: return THUMB_DECODE_CAP;
-        case DisplayKind::preview: return PREVIEW_DECODE_CAP;
+        case DisplayKind::preview:
+        case DisplayKind::compare: return PREVIEW_DECODE_CAP;
         case DisplayKind::screen: return SCREEN_DECODE_CAP;
         case DisplayKind::full: break;
     }
     return FULL_DECODE_CAP;
 }
 
-QImage render_for_display(const DisplayKey& key) {
+QImage render_for_display(const DisplayKey& key, RenderExtras* extras) {
     try {
         g_decodes.fetch_add(1, std::memory_order_relaxed);
         const std::filesystem::path path(key.path);
         const QSize box = display_box(key.kind);
+        if (key.kind == DisplayKind::compare) {
+            // Fitted to half the window by the compare view, so decoded at the
+            // preview's cap for the screen's ratio, by the cheaper routes.
+            const int cap = static_cast<int>(std::ceil(display_decode_cap(key.kind) * display_ratio()));
+            const auto frame = input::read_display_image(path, cap);
+            if (!frame || frame->empty()) return {};
+            return QImage(frame->pixels.data(), frame->width, frame->height, frame->width * 3,
+                          QImage::Format_RGB888)
+                .copy();
+        }
         if (box.isEmpty()) {
             // The exact decode: a full-size view shows what the analysis saw.
             const auto frame = input::safe_read_image(path, display_decode_cap(key.kind));
@@ -156,10 +168,27 @@ QImage render_for_display(const DisplayKey& key) {
         if (!frame) return {};
         QImage image = render_on_white(*frame, device_box);
         image.setDevicePixelRatio(ratio);
+        if (extras && !image.isNull()) {
+            extras->histogram = input::frame_histogram(*frame);
+            input::RgbImage painted = *frame;
+            input::paint_clipping(painted.pixels.data(), painted.width, painted.height,
+                                  static_cast<std::size_t>(painted.width) * 3);
+            extras->clipping = render_on_white(painted, device_box);
+            extras->clipping.setDevicePixelRatio(ratio);
+        }
         return image;
     } catch (const std::exception&) {
         return {};
     }
+}
+
+QImage with_clipping(const QImage& image) {
+    if (image.isNull()) return {};
+    QImage painted = image.convertToFormat(QImage::Format_RGB888);
+    painted.detach();
+    input::paint_clipping(painted.bits(), painted.width(), painted.height(),
+                          static_cast<std::size_t>(painted.bytesPerLine()));
+    return painted;
 }
 
 void set_display_ratio(double ratio) {

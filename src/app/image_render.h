@@ -9,20 +9,23 @@
 // null QImage.
 #include <atomic>
 #include <filesystem>
+#include <optional>
 
 #include <QImage>
 #include <QPoint>
 #include <QSize>
 
 #include "app/display_kind.h"
+#include "input/display_decode.h"
+#include "input/frame_histogram.h"
 #include "input/rgb_image.h"
 
 namespace cull::app {
 
 inline constexpr int THUMB_DECODE_CAP = 650;
-inline constexpr int PREVIEW_DECODE_CAP = 1100;
+inline constexpr int PREVIEW_DECODE_CAP = input::PREVIEW_FRAME_CAP;
 inline constexpr QSize THUMB_BOX{190, 125};
-inline constexpr QSize PREVIEW_BOX{520, 330};
+inline constexpr QSize PREVIEW_BOX{input::PREVIEW_FRAME_BOX.width, input::PREVIEW_FRAME_BOX.height};
 // The whole photo, unboxed, for a view at its own size.
 inline constexpr int FULL_DECODE_CAP = 1 << 24;
 // The full-window view: fitted into a large screen's box, decoded no larger.
@@ -57,11 +60,25 @@ QImage render_on_white(const input::RgbImage& frame, QSize box);
 QImage make_thumb(const std::filesystem::path& path, QSize size = THUMB_BOX);
 QImage make_preview(const std::filesystem::path& path, QSize size = PREVIEW_BOX);
 
+// What a render of a boxed kind can give besides its image: the same box
+// with the frame's clipped pixels painted (input/frame_histogram.h), and the
+// histogram of the frame itself, without the white margins.
+struct RenderExtras {
+    QImage clipping;
+    std::optional<input::FrameHistogram> histogram;
+};
+
 // What the review panel shows for `key`: decoded by the cheaper display
 // routes of input/display_decode.h (same frame size as make_thumb /
-// make_preview, a few levels apart in value), rendered into its kind's box.
-// Any thread; a null image when the photo cannot be rendered.
-QImage render_for_display(const DisplayKey& key);
+// make_preview, a few levels apart in value), rendered into its kind's box;
+// a compare frame is the preview's decode at its own size. With `extras`,
+// a boxed kind also fills it in. Any thread; a null image when the photo
+// cannot be rendered.
+QImage render_for_display(const DisplayKey& key, RenderExtras* extras = nullptr);
+
+// A copy of `image` as 8-bit RGB with its clipped pixels painted (blown
+// highlights red, blocked shadows blue); null for a null image. Any thread.
+QImage with_clipping(const QImage& image);
 
 // The screen's device pixel ratio that render_for_display renders boxed
 // kinds for: a box of w x h becomes an image of w·r x h·r pixels tagged with

@@ -8,6 +8,7 @@
 
 #include "app/image_render.h"
 #include "app/post_box.h"
+#include "workers/display_pool.h"
 
 namespace cull::app {
 namespace {
@@ -50,8 +51,31 @@ void Loupe::arrived(QImage image) {
     if (!image_.isNull()) {
         centre_ = focus_ ? focus_(image_.size()) : QPointF(image_.width() / 2.0, image_.height() / 2.0);
         pan(QPointF(0, 0));  // clamps into the photo
+        if (clipping_) paint_overlay();
     }
     update();
+}
+
+void Loupe::set_clipping(bool on) {
+    clipping_ = on;
+    if (clipping_ && overlay_.isNull() && !image_.isNull()) paint_overlay();
+    update();
+}
+
+void Loupe::paint_overlay() {
+    if (overlay_running_) return;
+    overlay_running_ = true;
+    // A whole photo is too many pixels for the GUI thread.
+    std::weak_ptr<PostBox> weak = box_;
+    workers::DisplayPool::shared().submit_first([weak, loupe = this, source = image_] {
+        QImage painted = with_clipping(source);
+        if (auto box = weak.lock())
+            box->post([loupe, painted = std::move(painted)]() mutable {
+                loupe->overlay_ = std::move(painted);
+                loupe->overlay_running_ = false;
+                loupe->update();
+            });
+    });
 }
 
 void Loupe::pan(QPointF delta) {
@@ -79,7 +103,7 @@ void Loupe::paintEvent(QPaintEvent*) {
     // One photo pixel per device pixel: the image is drawn at its size
     // divided by the screen's ratio, in logical coordinates.
     const double ratio = devicePixelRatioF();
-    QImage shown = image_;
+    QImage shown = clipping_ && !overlay_.isNull() ? overlay_ : image_;
     shown.setDevicePixelRatio(ratio);
     const QPointF middle(width() / 2.0, height() / 2.0);
     // Whole device pixels, so no sample falls between two.

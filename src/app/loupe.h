@@ -8,6 +8,8 @@
 // mouse and the arrow keys pan; Z or Esc closes it. In the window those keys
 // reach it through the window's key table, which gives them to the loupe
 // while it is open (Esc then closes it and does not cancel a scan).
+// With the clipping overlay on, the photo's clipped pixels are painted
+// (computed once on a display thread; the plain photo shows meanwhile).
 //
 // GUI thread only. The loupe is a child of its host and deletes itself when
 // closed; a decode that finishes after that is dropped.
@@ -46,6 +48,10 @@ public:
     // Moves the view an eighth of its size in the direction (dx, dy), each -1, 0 or 1.
     void pan_step(int dx, int dy);
     void close_loupe();
+    void set_clipping(bool on);
+    bool clipping() const { return clipping_; }
+    // The photo with its clipping painted, once computed (null before).
+    const QImage& clipping_image() const { return overlay_; }
 
     // The decode of the whole photo, as the window's loupe uses it.
     static QImage decode_full(const std::string& path);
@@ -61,11 +67,15 @@ protected:
 private:
     explicit Loupe(QWidget* host);
     void arrived(QImage image);
+    void paint_overlay();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::shared_ptr<PostBox> box_;
     Focus focus_;
     QImage image_;
+    QImage overlay_;
+    bool clipping_ = false;
+    bool overlay_running_ = false;
     QPointF centre_;
     bool loading_ = true;
     bool dragging_ = false;

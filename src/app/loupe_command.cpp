@@ -27,7 +27,7 @@ void TamselApp::setup_loupe() {
 }
 
 void TamselApp::open_loupe(std::optional<QPointF> preview_point) {
-    if (!current_photo || loupe) return;
+    if (!current_photo || loupe || compare) return;
     Loupe::Focus focus = [preview_point](QSize photo) {
         if (!preview_point) return QPointF(photo.width() / 2.0, photo.height() / 2.0);
         // The preview shows the photo fitted into its box, on white.
@@ -39,6 +39,7 @@ void TamselApp::open_loupe(std::optional<QPointF> preview_point) {
     };
     QWidget* before = root->focusWidget();
     loupe = Loupe::open(root, current_photo->file_path, std::move(focus), loupe_loader);
+    loupe->set_clipping(clipping_overlay);
     modal_views->open(View::Loupe, loupe, before);
 }
 

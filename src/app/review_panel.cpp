@@ -93,6 +93,7 @@ void TamselApp::show_group(const GroupRef& group_in, bool preserve_selection) {
     else
         group_scroll->setValue(0);
     request_display_images();
+    if (compare) update_compare();
 }
 
 void TamselApp::keep_selected_card_in_view() {
@@ -137,7 +138,11 @@ void TamselApp::show_photo(const PhotoRef& r_in, bool update_group) {
     set_why_text(qs(why_box_text(human_why(*r).toStdString())));
     feedback_status->setText(QStringLiteral("Selected ") + qs(r->file_name));
 
-    if (opens) show_group(opens, false);
+    if (opens) {
+        show_group(opens, false);
+    } else if (compare && update_group) {
+        update_compare();  // a photo of no group closes it
+    }
 }
 
 void TamselApp::select_grid_photo(const PhotoRef& r_in) {

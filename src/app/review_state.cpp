@@ -4,6 +4,33 @@
 
 namespace cull::app {
 
+namespace {
+
+int position_of(const std::vector<PhotoRef>& items, const PhotoRef& photo) {
+    for (std::size_t i = 0; photo && i < items.size(); ++i)
+        if (items[i] && items[i]->file_path == photo->file_path) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+std::optional<int> compare_partner(const std::vector<PhotoRef>& items, const PhotoRef& left) {
+    const int at = position_of(items, left);
+    if (at < 0 || items.size() < 2) return std::nullopt;
+    return at == 0 ? 1 : 0;
+}
+
+std::optional<int> step_compare(const std::vector<PhotoRef>& items, const PhotoRef& left,
+                                const PhotoRef& right, int step) {
+    const int from = position_of(items, right);
+    const int skip = position_of(items, left);
+    if (from < 0 || step == 0) return std::nullopt;
+    const int direction = step > 0 ? 1 : -1;
+    for (int i = from + direction; i >= 0 && i < static_cast<int>(items.size()); i += direction)
+        if (i != skip) return i;
+    return std::nullopt;
+}
+
 std::optional<int> step_photo(const std::vector<PhotoRef>& items, const PhotoRef& current,
                               int step) {
     const int count = static_cast<int>(items.size());

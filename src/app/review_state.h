@@ -22,6 +22,17 @@ namespace cull::app {
 std::optional<int> step_photo(const std::vector<PhotoRef>& items, const PhotoRef& current,
                               int step);
 
+// The compare view's right-hand frame for `left` (the photo in the preview):
+// the group's AI pick (its first member), or, when `left` is the AI pick,
+// the member after it. Nothing when `left` is not a member or the group has
+// no other member to compare it with.
+std::optional<int> compare_partner(const std::vector<PhotoRef>& items, const PhotoRef& left);
+
+// The member `step` places from the right-hand frame `right`, passing over
+// `left`; nothing past either end (the frame stays).
+std::optional<int> step_compare(const std::vector<PhotoRef>& items, const PhotoRef& left,
+                                const PhotoRef& right, int step);
+
 // The row of the next (`step` > 0) or previous group after row `anchor`,
 // skipping rows of `current_group` and rows in no group; nothing at an end.
 // With no anchor (-1) both directions start at the top of the table.

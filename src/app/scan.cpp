@@ -126,6 +126,8 @@ void TamselApp::scan_folder() {
     preview_canvas->clear();
     preview_img = QPixmap();
     preview_name_label->clear();
+    close_compare();
+    show_preview_facts({});
     group_header_label->setText(QStringLiteral("Scanning..."));
     set_why_text(QStringLiteral("Scanning..."));
     const std::string profile_label = profile->currentText().toStdString();

@@ -34,6 +34,7 @@
 #include "app/card_layout.h"
 #include "app/command_line.h"
 #include "app/elided_label.h"
+#include "app/histogram_view.h"
 #include "app/image_box_label.h"
 #include "app/styles.h"
 #include "app/window_geometry.h"
@@ -136,6 +137,7 @@ TamselApp::TamselApp(QWidget* root_window, Dialogs& dialog_box)
 TamselApp::~TamselApp() {
     // Workers may still run: from now on their posts are dropped.
     post_box->close();
+    if (compare) compare->close_view();  // it would outlive this object with the window
     // Renders still running finish on their own threads into nothing.
     display_images.reset();
 }
@@ -315,6 +317,15 @@ void TamselApp::build_ui() {
         preview_name_label->setObjectName(QStringLiteral("preview_name"));
         preview_name_label->setFont(style::font(9, true));
         named->addWidget(preview_name_label);
+        // How the photo was taken, in one line under its name; shortened to its room.
+        // Too long for its room, it loses the camera's name first: the
+        // exposure and the time at its end matter more for the decision.
+        auto* shooting = new ElidedLabel;
+        shooting->set_elide_mode(Qt::ElideLeft);
+        shooting_label = shooting;
+        shooting_label->setObjectName(QStringLiteral("shooting_data"));
+        shooting_label->setFont(style::font(9));
+        named->addWidget(shooting_label);
         preview_frame->addLayout(named, 1);
     }
     preview_frame->addSpacing(8);
@@ -331,7 +342,22 @@ void TamselApp::build_ui() {
     why_text->setReadOnly(true);
     why_text->setWordWrapMode(QTextOption::WordWrap);
     why_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    preview_frame->addWidget(why_text);
+    // The histogram and the clipped shares of the preview above its explanation.
+    auto* why_column = new QVBoxLayout;
+    why_column->setSpacing(2);
+    histogram_view = new HistogramView;
+    histogram_view->setObjectName(QStringLiteral("histogram"));
+    why_column->addWidget(histogram_view);
+    clipping_label = new ElidedLabel;
+    clipping_label->setObjectName(QStringLiteral("clipping"));
+    clipping_label->setFont(style::font(9));
+    // Both take the column's width, never set it: the panel stays still
+    // whatever they show.
+    histogram_view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    clipping_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    why_column->addWidget(clipping_label);
+    why_column->addWidget(why_text, 1);
+    preview_frame->addLayout(why_column);
     // The reviewer drags the split between preview and contact sheet; it is
     // remembered between runs.
     preview_split = new QSplitter(Qt::Vertical);
@@ -356,6 +382,9 @@ void TamselApp::build_ui() {
     toolbar->addSpacing(6);
     use_selected_button = new QPushButton(QStringLiteral("Use Selected"));
     toolbar->addWidget(use_selected_button);
+    toolbar->addSpacing(6);
+    compare_button = new QPushButton(QStringLiteral("Compare"));
+    toolbar->addWidget(compare_button);
     toolbar->addSpacing(6);
     next_group_check = new QCheckBox(QStringLiteral("Next group after a decision"));
     next_group_check->setChecked(preferences::next_group_after_decision());
@@ -433,6 +462,7 @@ void TamselApp::build_ui() {
     QObject::connect(about_button, &QPushButton::clicked, ctx, [this] { show_about(); });
     QObject::connect(accept_button, &QPushButton::clicked, ctx, [this] { accept_ai_pick(); });
     QObject::connect(use_selected_button, &QPushButton::clicked, ctx, [this] { use_this_instead(); });
+    QObject::connect(compare_button, &QPushButton::clicked, ctx, [this] { open_compare(); });
     QObject::connect(next_group_check, &QCheckBox::toggled, ctx,
                      [](bool on) { preferences::set_next_group_after_decision(on); });
     QObject::connect(preview_split, &QSplitter::splitterMoved, ctx,

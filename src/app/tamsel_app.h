@@ -14,7 +14,9 @@
 //   scan.cpp           scan command, worker, progress
 //   results_table.cpp  table layouts, table fill, row selection, summaries
 //   review_panel.cpp   group review panel
-//   image_cache.cpp    display images of the panel (loader in display_images.*)
+//   image_cache.cpp    display images of the panel (loader in display_images.*),
+//                      shooting data, histogram and clipping overlay
+//   compare_command.cpp  the compare view (drawn by compare_view.*)
 //   decisions.cpp      review decisions and the learning line
 //   review_memory.cpp  the reviewer's work restored from the history, and shown
 //   navigation.cpp     the window's keys: group, photo and card navigation
@@ -36,6 +38,7 @@
 #include <vector>
 
 #include "analysis/analyze_folder.h"
+#include "app/compare_view.h"
 #include "app/dialogs.h"
 #include "app/display_images.h"
 #include "app/group_summary.h"
@@ -73,6 +76,7 @@ class DecisionBook;
 
 namespace cull::app {
 
+class HistogramView;
 class ResultsModel;
 class ResultsFilter;
 
@@ -187,14 +191,21 @@ public:
     void request_display_images();
     // A loaded image (or failure) arrived: shown if its preview or card is.
     void on_display_image(const DisplayKey& key);
-    // The preview label for current_photo: image, placeholder or failure text.
+    // The preview label for current_photo: image (with the clipping painted
+    // while the overlay is on), placeholder or failure text; with it the
+    // shooting data line, the histogram and the clipped shares.
     void show_preview_image();
+    void show_preview_facts(const DisplayImages::Entry& entry);
     // The image part of a card: the thumbnail, a placeholder of the box's
     // size, or "[No preview]".
     QWidget* make_card_image(QWidget* card, const PhotoRef& item);
     // Renders for the window's screen: when its device pixel ratio is not
     // the one images are rendered at, the images are rendered again.
     void follow_screen_ratio();
+    // J: blown highlights red and blocked shadows blue on the preview and
+    // the 100 % view, or back to the plain images.
+    void toggle_clipping_overlay();
+    bool clipping_overlay = false;
 
     // ---- Keys and navigation (navigation.cpp) ------------------------------
     // Navigation is selection: each of these sets the table's current row,
@@ -287,6 +298,29 @@ public:
     QPointer<Loupe> loupe;     // the open loupe, if any
     Loupe::Loader loupe_loader;  // full-size decode off the GUI thread; tests replace it
 
+    // ---- Compare (compare_command.cpp) -------------------------------------
+    // C: the photo in the preview beside the group's AI pick (or, when it is
+    // the AI pick, the frame after it). Nothing without a group of two or
+    // more photos that holds the photo on show, or while a loupe is open.
+    void open_compare();
+    void close_compare();
+    // Keeps the right-hand frame a member of the group on show other than
+    // the left one; closes the view when there is none. False when closed.
+    bool settle_compare();
+    // Hands the view both halves as the cache has them now.
+    void update_compare();
+    CompareView::Half compare_half(const PhotoRef& photo);
+    // The compare frames to load first: both halves, then the frames Right
+    // and Left would show next.
+    std::vector<DisplayKey> compare_wanted();
+    void toggle_compare();       // C
+    void toggle_compare_zoom();  // Z in compare
+    // An arrow in compare (0 Left, 1 Right, 2 Up, 3 Down): Right / Left step
+    // the right-hand frame; at 100 % every arrow moves both frames.
+    void compare_arrow(int arrow);
+    QPointer<CompareView> compare;  // the open compare view, if any
+    PhotoRef compare_right;         // its right-hand frame
+
     // ---- Helpers over controls ----------------------------------------------
     double progress_value() const;       // 0..100, with a fraction
     void set_progress(double percent);   // clamped to 0..100
@@ -351,6 +385,9 @@ public:
     ImageBoxLabel* preview_canvas = nullptr;  // scales its image to its pane
     QLabel* preview_name_label = nullptr;     // the file name of the photo in the preview
     QSplitter* preview_split = nullptr;       // preview above, contact sheet below
+    QLabel* shooting_label = nullptr;         // the shooting data, under the preview
+    HistogramView* histogram_view = nullptr;  // the preview's histogram
+    QLabel* clipping_label = nullptr;         // "Clipped: 2.4 % highlights, 0.1 % shadows"
     QPlainTextEdit* why_text = nullptr;
     QLabel* group_counter_label = nullptr;
     QScrollArea* group_canvas = nullptr;
@@ -367,6 +404,7 @@ public:
     QPushButton* about_button = nullptr;
     QPushButton* accept_button = nullptr;
     QPushButton* use_selected_button = nullptr;
+    QPushButton* compare_button = nullptr;
     QCheckBox* next_group_check = nullptr;    // "Next group after a decision"
 
     // The window's keys, and the views laid over the panel (both owned by

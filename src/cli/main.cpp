@@ -48,6 +48,11 @@ constexpr std::array VERBS = {
          "what was copied and where the report is (--no-xmp: no XMP; --embed-xmp: the packet "
          "inside JPEG, TIFF, PNG and WebP copies instead of a sidecar)",
          run_export},
+    Verb{"info", "info [--json] FILE...",
+         "print each photo's shooting data (camera, lens, focal length, exposure time, aperture, "
+         "ISO, exposure compensation, capture time), its recorded size and the clipped shares of "
+         "its display image; --json prints one JSON object per file and line",
+         run_info},
     Verb{"cache", "cache info | prune [--older-than DAYS] | clear",
          "show where the measurement cache is, its size and entry count; drop the entries of "
          "photos that are gone or changed (or older than DAYS days); or empty it",

@@ -42,4 +42,9 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
 // or changed (or older than DAYS days); emptying it.
 int run_cache(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
+// `info [--json] FILE...`: per file its shooting data, recorded size and
+// the clipped shares of its display image, as plain lines or, with --json,
+// one JSON object per file and line.
+int run_info(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
 }  // namespace cull::cli

@@ -22,6 +22,12 @@
 
 namespace cull::input {
 
+// The review window's preview: decoded at this cap and fitted into this box
+// (at a device pixel ratio of 1). Its histogram is what `brevant-cull info`
+// reports as the display image's clipping.
+inline constexpr int PREVIEW_FRAME_CAP = 1100;
+inline constexpr FrameSize PREVIEW_FRAME_BOX{520, 330};
+
 // Which way a display decode went; for tests and measurements.
 enum class DisplayRoute { none, standard, jpeg_shrunk, raw_embedded, raw_half_size, raw_full };
 

@@ -252,7 +252,7 @@ TEST(DisplayCacheTest, EvictsLeastRecentlyUsedBeyondItsBudget) {
     // A failure is an entry too, at a small cost.
     cache.insert(key("broken"), QPixmap());
     ASSERT_TRUE(cache.find(key("broken")));
-    EXPECT_TRUE(cache.find(key("broken"))->isNull());
+    EXPECT_TRUE(cache.find(key("broken"))->pixmap.isNull());
     EXPECT_LE(cache.bytes(), 1200u);
 
     // An entry larger than the whole budget is kept alone rather than dropped.

@@ -37,6 +37,32 @@ TEST(ReviewState, StepPhoto) {
     EXPECT_FALSE(app::step_photo({}, member("a"), 1).has_value());
 }
 
+TEST(ReviewState, ComparePartnerAndSteps) {
+    const std::vector<PhotoRef> items = {member("a"), member("b"), member("c"), member("d")};
+    // The AI pick, or the next frame when the AI pick is on the left.
+    EXPECT_EQ(app::compare_partner(items, member("c")).value_or(-1), 0);
+    EXPECT_EQ(app::compare_partner(items, member("a")).value_or(-1), 1);
+    EXPECT_FALSE(app::compare_partner(items, member("lone")).has_value());
+    EXPECT_FALSE(app::compare_partner({member("a")}, member("a")).has_value());
+
+    struct Case {
+        const char* left;
+        const char* right;
+        int step;
+        int expected;  // -1: nothing, the frame stays
+    };
+    const Case cases[] = {
+        {"c", "a", 1, 1}, {"c", "b", 1, 3},    // over the left frame
+        {"c", "d", 1, -1},                     // past the end
+        {"c", "d", -1, 1}, {"b", "c", -1, 0},  // back over the left frame
+        {"a", "b", -1, -1},                    // the left frame is first: nothing before
+        {"a", "lone", 1, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::step_compare(items, member(c.left), member(c.right), c.step).value_or(-1), c.expected)
+            << c.left << " " << c.right << " " << c.step;
+}
+
 TEST(ReviewState, StepGroupRow) {
     // The photo view: a group owns several rows, some not next to each other,
     // and photos in no group have rows too.

@@ -1,7 +1,8 @@
 // libFuzzer target over the decoding entry points: whatever bytes a photo
-// file holds, decoding at a cap and reading the recorded size must return
-// (a frame or none, a size or 0 x 0) without a memory error, undefined
-// behaviour, a crash or a frame that breaks its own invariants.
+// file holds, decoding at a cap, reading the recorded size and reading the
+// shooting data must return (a frame or none, a size or 0 x 0, data or none)
+// without a memory error, undefined behaviour, a crash or a result that
+// breaks its own invariants.
 //
 // The first input byte chooses the file's extension, and with it the RAW or
 // the standard path; the rest is the file's content. Decoding reads files by
@@ -17,6 +18,9 @@
 #include <string>
 
 #include "input/decode.h"
+#include "input/frame_histogram.h"
+#include "metadata/shooting_data.h"
+#include "metadata/shooting_text.h"
 
 namespace {
 
@@ -68,8 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (frame->width > CAP || frame->height > CAP) broken("frame larger than the cap");
         if (frame->pixels.size() != static_cast<std::size_t>(frame->width) * frame->height * 3)
             broken("pixel buffer does not match the frame size");
+        if (cull::input::frame_histogram(*frame).pixels != static_cast<std::uint64_t>(frame->width) * frame->height)
+            broken("histogram does not count every pixel");
     }
     const cull::input::ImageSize recorded = cull::input::image_dimensions(file);
     if (recorded.width < 0 || recorded.height < 0) broken("negative recorded size");
+
+    const cull::metadata::ShootingData shooting = cull::metadata::read_shooting_data(file);
+    for (const auto& text : {shooting.camera, shooting.lens}) {
+        if (!text) continue;
+        if (text->empty() || text->size() > cull::metadata::MAX_NAME_BYTES) broken("name not clipped");
+        if (cull::metadata::valid_utf8(*text) != *text) broken("name is not valid UTF-8");
+    }
+    if (shooting.exposure_time_s && !(*shooting.exposure_time_s > 0)) broken("exposure time not positive");
+    (void)cull::metadata::shooting_line(shooting);
     return 0;
 }
