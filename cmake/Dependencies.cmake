@@ -25,6 +25,9 @@ endif()
 if(CULL_BUILD_TESTS)
   find_package(GTest REQUIRED)
   find_package(TIFF REQUIRED)  # tests write small DNG files
+  # Tests write HEIF files with rotation boxes and several images, which
+  # libvips' saver cannot.
+  pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 endif()
 if(CULL_BUILD_BENCH)
   find_package(benchmark REQUIRED)

@@ -22,14 +22,16 @@ echo "== fuzz target: configure and build in $DIR ($(date -u +%H:%M:%S))"
 cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$CLANG_CXX" \
   -DCULL_FUZZ=ON -DCULL_BUILD_APP=OFF -DCULL_BUILD_TESTS=OFF -DCULL_BUILD_BENCH=OFF \
   "${LAUNCHER[@]}" >/dev/null
-cmake --build "$DIR" --target decode_fuzz
+cmake --build "$DIR" --target decode_fuzz make_heif_seeds
 
 echo "== fuzzing the decoders for ${SECONDS_TO_RUN} s ($(date -u +%H:%M:%S))"
 mkdir -p "$DIR/corpus" "$DIR/artifacts"
+# A small HEIC and AVIF for the HEIF route, made by this machine's encoders.
+ASAN_OPTIONS=detect_leaks=0 "$DIR/tests/fuzz/make_heif_seeds" "$DIR/heif-seeds"
 # One input may take a few seconds under the sanitizers; a hang or a runaway
 # allocation is a finding.
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   "$DIR/tests/fuzz/decode_fuzz" -max_total_time="$SECONDS_TO_RUN" -timeout=20 -rss_limit_mb=3072 \
   -max_len=16384 -print_final_stats=1 -artifact_prefix="$DIR/artifacts/" \
-  "$DIR/corpus" tests/fuzz/corpus
+  "$DIR/corpus" tests/fuzz/corpus "$DIR/heif-seeds"
 echo "== fuzzing done ($(date -u +%H:%M:%S))"

@@ -13,6 +13,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   clang-14 libclang-rt-14-dev  # the decoders' fuzz target (libFuzzer), scripts/fuzz.sh
+  libheif-dev  # tests write HEIF files with rotation boxes and several images
+  librsvg2-bin  # renders the icon's PNG sizes at build time
+  dpkg-dev file desktop-file-utils appstream man-db  # the .deb and its checks, scripts/package.sh
 )
 
 SUDO=""

@@ -1,6 +1,7 @@
 #include "app/start_up.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QWidget>
 
 #include "app/dialogs.h"
@@ -15,6 +16,11 @@ int run_main_window(const std::function<void(TamselApp&)>& on_ready) {
     window.show();
     if (on_ready) on_ready(app);
     return QApplication::exec();
+}
+
+void open_folder_at_start(TamselApp& app, const QString& folder) {
+    app.folder->setText(folder);
+    app.scan_folder();
 }
 
 }  // namespace cull::app

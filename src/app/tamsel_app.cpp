@@ -32,6 +32,7 @@
 #include "app/preferences.h"
 #include "app/results_model.h"
 #include "app/card_layout.h"
+#include "app/command_line.h"
 #include "app/elided_label.h"
 #include "app/image_box_label.h"
 #include "app/styles.h"
@@ -441,10 +442,12 @@ void TamselApp::choose_folder() {
 }
 
 void TamselApp::show_about() {
+    // The libraries' versions follow the fixed text, as --version gives them.
     dialogs.info(QStringLiteral("About Brevant Photo Culling"),
                  QStringLiteral("Brevant Photo Culling\n\nVersion: 1.0.2\n\n"
                                 "Brevant photo culling for photographers.\n"
-                                "Analyze, group, review, and export recommended images."));
+                                "Analyze, group, review, and export recommended images.") +
+                     about_libraries_text());
 }
 
 void TamselApp::set_why_text(const QString& text) {

@@ -12,6 +12,7 @@
 #include "cli/checked_output.h"
 #include "cli/terminal_text.h"
 #include "cli/verbs.h"
+#include "metadata/library_versions.h"
 
 namespace {
 
@@ -39,9 +40,13 @@ constexpr std::array VERBS = {
          "recorded as undecodable without decoding)",
          run_analyze},
     Verb{"export",
-         "export FOLDER [--profile LABEL] [--output DIR] [--no-cache] [--max-megapixels N]",
+         "export FOLDER [--profile LABEL] [--output DIR] [--no-xmp | --embed-xmp] [--no-cache] "
+         "[--max-megapixels N]",
          "analyse the photos below FOLDER, copy them into the sorted output folder "
-         "(FOLDER/_TamselAI_Output unless DIR is given) and print where the report is",
+         "(FOLDER/_TamselAI_Output unless DIR is given) with an XMP sidecar for each copy "
+         "(rating, label, keywords, the reviewer's decisions from the learning history), print "
+         "what was copied and where the report is (--no-xmp: no XMP; --embed-xmp: the packet "
+         "inside JPEG, TIFF, PNG and WebP copies instead of a sidecar)",
          run_export},
     Verb{"cache", "cache info | prune [--older-than DAYS] | clear",
          "show where the measurement cache is, its size and entry count; drop the entries of "
@@ -50,7 +55,8 @@ constexpr std::array VERBS = {
 };
 
 void print_usage(std::ostream& out) {
-    out << "usage: brevant-cull VERB [ARGUMENTS]\n\nverbs:\n";
+    out << "usage: brevant-cull VERB [ARGUMENTS]\n"
+           "       brevant-cull --help | --version\n\nverbs:\n";
     std::size_t width = 0;
     for (const Verb& verb : VERBS) width = std::max(width, verb.synopsis.size());
     for (const Verb& verb : VERBS) {
@@ -67,6 +73,10 @@ int dispatch(const std::vector<std::string>& args) {
     const std::string& name = args.front();
     if (name == "-h" || name == "--help" || name == "help") {
         print_usage(std::cout);
+        return 0;
+    }
+    if (name == "--version") {
+        std::cout << cull::metadata::version_text("brevant-cull");
         return 0;
     }
     for (const Verb& verb : VERBS) {

@@ -1,12 +1,13 @@
-// `brevant-cull export FOLDER [--profile LABEL] [--output DIR] [--no-cache]
-//  [--max-megapixels N]`
+// `brevant-cull export FOLDER [--profile LABEL] [--output DIR] [--no-xmp | --embed-xmp]
+//  [--no-cache] [--max-megapixels N]`
 //
 // Analyses a folder as the window's scan does, then copies every photo into
 // the sorted output folder ("_TamselAI_Output" inside FOLDER unless DIR is
-// given) and writes the report there, as the window's copy command does.
-// Progress goes to standard error; where the report is goes to standard
-// output. An output folder given by hand must not be one that a later scan
-// of FOLDER would read.
+// given) with its XMP and writes the report there, as the window's copy
+// command does. The reviewer's decisions are those the learning history
+// holds for FOLDER; the history is only read. Progress goes to standard
+// error; the summary goes to standard output. An output folder given by hand
+// must not be one that a later scan of FOLDER would read.
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "analysis/analyze_folder.h"
 #include "analysis/vocabulary.h"
+#include "cli/export_summary.h"
 #include "cli/megapixels_option.h"
 #include "cli/profile_option.h"
 #include "cli/progress_display.h"
@@ -24,6 +26,9 @@
 #include "cli/verbs.h"
 #include "export/copy_recommended.h"
 #include "export/output_root_check.h"
+#include "export/reviewer_picks.h"
+#include "history/data_dir.h"
+#include "history/decision_book.h"
 #include "input/discovery.h"
 
 namespace cull::cli {
@@ -37,6 +42,7 @@ struct ExportArgs {
     std::optional<fs::path> output;
     long long max_pixels = input::DEFAULT_MAX_PIXELS;
     bool use_cache = true;
+    exporting::XmpMode xmp = exporting::XmpMode::sidecar;
 };
 
 // The verb's arguments, or no value after saying what is wrong on `err`.
@@ -72,6 +78,13 @@ std::optional<ExportArgs> parse_args(std::span<const std::string> args, std::ost
             }
         } else if (!options_done && arg == "--no-cache") {
             a.use_cache = false;
+        } else if (!options_done && (arg == "--no-xmp" || arg == "--embed-xmp")) {
+            const auto mode = arg == "--no-xmp" ? exporting::XmpMode::none : exporting::XmpMode::embed;
+            if (a.xmp != exporting::XmpMode::sidecar && a.xmp != mode) {
+                err << "brevant-cull export: --no-xmp and --embed-xmp exclude each other\n";
+                return std::nullopt;
+            }
+            a.xmp = mode;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
             err << "brevant-cull export: unknown option " << terminal_safe(arg) << "\n";
             return std::nullopt;
@@ -89,6 +102,14 @@ std::optional<ExportArgs> parse_args(std::span<const std::string> args, std::ost
     }
     if (!check_profile("export", a.profile, err)) return std::nullopt;
     return a;
+}
+
+// This user's learning history, worked out without creating anything: the
+// tool only reads it. Empty when there is no home folder to find it in.
+fs::path learning_history_path() {
+    const fs::path dir =
+        history::data_dir_location(history::current_platform(), history::current_data_dir_env());
+    return dir.empty() ? dir : dir / history::LEARNING_JSONL_NAME;
 }
 
 }  // namespace
@@ -110,6 +131,20 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
                "choose a folder outside it, or one named "
             << input::OUTPUT_FOLDER_NAME << "\n";
         return USAGE_ERROR;
+    }
+
+    // Read before the long analysis, so a history that cannot be read stops
+    // the run before anything is copied without the reviewer's decisions.
+    history::DecisionBook decisions;
+    if (a->xmp != exporting::XmpMode::none) {
+        const fs::path jsonl = learning_history_path();
+        if (!jsonl.empty()) decisions = history::DecisionBook::load(jsonl);
+        if (!decisions.read_error().empty()) {
+            err << "brevant-cull export: cannot read the learning history: "
+                << terminal_safe(decisions.read_error())
+                << "; nothing copied (--no-xmp exports without the reviewer's decisions)\n";
+            return 1;
+        }
     }
 
     std::vector<analysis::PhotoResult> results;
@@ -138,19 +173,20 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
 
     err << "Copying " << results.size() << " photos into " << terminal_safe(root.string()) << "\n";
-    fs::path report;
+    exporting::ExportOptions export_options;
+    export_options.xmp = a->xmp;
+    export_options.reviewer_picks = exporting::reviewer_picks(results, decisions, a->folder);
+    exporting::ExportOutcome outcome;
     try {
-        report = exporting::copy_recommended(results, root);
+        outcome = exporting::export_photos(results, root, export_options);
     } catch (const std::exception& e) {
         err << "brevant-cull export: copy failed: " << terminal_safe(e.what()) << "\n";
         return 1;
     }
-    out << "Photos: " << results.size() << "\n"
-        << "From cache: " << cache.hits() << "\n"
-        << "Output: " << terminal_safe(root.string()) << "\n"
-        << "Report: " << terminal_safe(report.string()) << "\n";
+    const bool complete = print_export_summary(out, err, results.size(), cache.hits(),
+                                               export_options.reviewer_picks.size(), outcome, root);
     out.flush();
-    return out ? 0 : 1;
+    return out && complete ? 0 : 1;
 }
 
 }  // namespace cull::cli

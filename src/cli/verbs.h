@@ -29,10 +29,12 @@ int run_list(std::span<const std::string> args, std::ostream& out, std::ostream&
 // (status 130, nothing written).
 int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
-// `export FOLDER [--profile LABEL] [--output DIR] [--no-cache] [--max-megapixels N]`:
-// analyses the folder like `analyze`, copies every photo into the sorted
-// output folder (FOLDER/_TamselAI_Output unless DIR is given) and prints
-// where the report is.
+// `export FOLDER [--profile LABEL] [--output DIR] [--no-xmp | --embed-xmp] [--no-cache]
+// [--max-megapixels N]`: analyses the folder like `analyze`, copies every
+// photo into the sorted output folder (FOLDER/_TamselAI_Output unless DIR is
+// given) with its XMP, the reviewer's decisions for FOLDER read from the
+// learning history, and prints what was copied and where the report is.
+// Status 1 when any photo or sidecar could not be put in place.
 int run_export(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 // `cache info | prune [--older-than DAYS] | clear`: the measurement cache's

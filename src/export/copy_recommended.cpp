@@ -3,15 +3,24 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
-#include "export/file_copy.h"
 #include "export/output_layout.h"
+#include "export/photo_copy.h"
 #include "export/report.h"
+#include "export/reviewer_picks.h"
 #include "export/root_lock.h"
+#include "export/sidecar.h"
+#include "input/extension.h"
+#include "metadata/culling_marks.h"
+#include "metadata/xmp_packet.h"
 
 namespace cull::exporting {
 
@@ -37,27 +46,148 @@ bool source_exists(const fs::path& source) {
     return ::stat(source.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR && errno != ELOOP);
 }
 
+// What the export does with each copy's metadata.
+class MetadataWriter {
+public:
+    MetadataWriter(const std::vector<analysis::PhotoResult>& results, const ExportOptions& options)
+        : mode_(options.xmp), decisions_(options.reviewer_picks) {
+        if (mode_ == XmpMode::none) return;
+        for (const auto& [group, index] : group_ai_picks(results)) ai_picks_[group] = &results[index];
+    }
+
+    // The bytes the copy of `record` should hold instead of its source's, when
+    // its packet goes inside; no value for a plain copy. A file Exiv2 cannot
+    // rewrite (damaged, or not what its name says) gets a sidecar instead.
+    std::optional<std::string> embedded_copy(const analysis::PhotoResult& record, const fs::path& source) {
+        if (mode_ != XmpMode::embed || !embeddable(record.file_name)) return std::nullopt;
+        std::string bytes;
+        if (!read_file(source, bytes)) return std::nullopt;
+        try {
+            return metadata::embed_in_image(bytes, fields(record));
+        } catch (const std::runtime_error&) {
+            return std::nullopt;
+        }
+    }
+
+    // Writes the sidecar of a copy that does not hold its packet (put in
+    // place with its batch).
+    void write_sidecar_for(const analysis::PhotoResult& record, const fs::path& copy, ExportOutcome& out) {
+        if (mode_ == XmpMode::none) return;
+        const fs::path sidecar = names_.claim(copy);
+        if (std::optional<SidecarWrite> now = batch_.add(sidecar, metadata::sidecar_text(fields(record))))
+            count(sidecar, *now, out);
+        if (batch_.waiting() >= BATCH_SIZE) finish(out);
+    }
+
+    // Puts the waiting sidecars in place.
+    void finish(ExportOutcome& out) {
+        for (const auto& [sidecar, result] : batch_.flush()) count(sidecar, result, out);
+    }
+
+private:
+    static bool embeddable(const std::string& file_name) {
+        const std::string ext = input::lower_extension(file_name);
+        return ext == ".jpg" || ext == ".jpeg" || ext == ".tif" || ext == ".tiff" || ext == ".png" ||
+               ext == ".webp";
+    }
+
+    // Whole file into `bytes`; false when it cannot be read (the copy then
+    // reports the reason).
+    static bool read_file(const fs::path& path, std::string& bytes) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !in.bad();
+    }
+
+    metadata::XmpFields fields(const analysis::PhotoResult& record) const {
+        return metadata::culling_fields(record, role(record));
+    }
+
+    metadata::PickRole role(const analysis::PhotoResult& record) const {
+        if (record.group_id.empty()) return metadata::PickRole::none;
+        auto chosen = decisions_.find(record.group_id);
+        if (chosen == decisions_.end()) return metadata::PickRole::none;
+        auto ai = ai_picks_.find(record.group_id);
+        // A frame name may repeat inside a group (two folders): the decision
+        // names the AI pick by name, so the AI pick's own record decides.
+        const bool is_ai_pick = ai != ai_picks_.end() && ai->second == &record;
+        if (record.file_name == chosen->second) {
+            if (is_ai_pick || ai == ai_picks_.end() || ai->second->file_name != record.file_name)
+                return metadata::PickRole::reviewer_pick;
+            return metadata::PickRole::none;
+        }
+        return is_ai_pick ? metadata::PickRole::overruled_ai_pick : metadata::PickRole::none;
+    }
+
+    static void count(const fs::path& sidecar, const SidecarWrite& w, ExportOutcome& out) {
+        if (w.result == SidecarResult::written) ++out.sidecars_written;
+        if (w.result == SidecarResult::name_taken) out.sidecars_not_written.push_back({sidecar, w.reason});
+    }
+
+    // Open temporary files at most, well below any descriptor limit.
+    static constexpr std::size_t BATCH_SIZE = 64;
+
+    XmpMode mode_;
+    const std::map<std::string, std::string>& decisions_;
+    std::map<std::string, const analysis::PhotoResult*> ai_picks_;
+    SidecarNames names_;
+    SidecarBatch batch_;
+};
+
 }  // namespace
 
-fs::path copy_recommended(const std::vector<analysis::PhotoResult>& results,
-                          const fs::path& output_root) {
+ExportOutcome export_photos(const std::vector<analysis::PhotoResult>& results, const fs::path& output_root,
+                            const ExportOptions& options) {
     make_folder(output_root);
     std::lock_guard turn(output_root_lock(output_root));
 
     for (const CategoryFolder& c : CATEGORY_FOLDERS) make_folder(output_root / c.folder);
 
+    ExportOutcome out;
+    MetadataWriter metadata(results, options);
     for (const analysis::PhotoResult& record : results) {
         const fs::path source(record.file_path);
         // A photo moved or deleted since the scan needs no folder of its own.
-        if (!source_exists(source)) continue;
+        if (!source_exists(source)) {
+            ++out.missing;
+            out.missing_sources.push_back(record.file_path);
+            continue;
+        }
         const fs::path folder = output_root / destination_folder(record);
         make_folder(folder);
-        copy_file_no_replace(source, folder / source.filename());
+        const std::optional<std::string> embedded = metadata.embedded_copy(record, source);
+        const PhotoCopy copy =
+            copy_photo(source, folder, source.filename().string(), embedded ? &*embedded : nullptr);
+        switch (copy.result) {
+        case PhotoCopyResult::source_missing:
+            ++out.missing;
+            out.missing_sources.push_back(record.file_path);
+            continue;
+        case PhotoCopyResult::copied:
+            ++out.copied;
+            if (copy.renamed) out.renamed.push_back({record.file_path, copy.path});
+            break;
+        case PhotoCopyResult::already_there:
+            ++out.already_there;
+            break;
+        }
+        if (copy.holds_content) {
+            if (copy.result == PhotoCopyResult::copied) ++out.packets_embedded;
+        } else {
+            metadata.write_sidecar_for(record, copy.path, out);
+        }
     }
 
-    const fs::path report = output_root / REPORT_FILE_NAME;
-    write_report(report, results);
-    return report;
+    metadata.finish(out);
+
+    out.report = output_root / REPORT_FILE_NAME;
+    write_report(out.report, results);
+    return out;
+}
+
+fs::path copy_recommended(const std::vector<analysis::PhotoResult>& results, const fs::path& output_root) {
+    return export_photos(results, output_root, ExportOptions{}).report;
 }
 
 }  // namespace cull::exporting

@@ -1,29 +1,84 @@
 #pragma once
 // The export: every photo of a scan copied into its category (and group)
-// folder inside an output root, plus the CSV report of all records.
+// folder inside an output root, with the metadata an editor reads (an XMP
+// sidecar, or a packet embedded in the copy), plus the CSV report of all
+// records.
 //
 // Runs on the copy command's worker thread, or any thread; it only reads the
-// records. Exports into the same output root within one process take turns.
-// Sources are only read, and nothing already in the output root is ever
-// replaced, except the report.
+// records and its options. Exports into the same output root within one
+// process take turns. Sources are only read, and nothing already in the
+// output root is ever replaced, except the report.
+#include <cstddef>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "analysis/photo_result.h"
 
 namespace cull::exporting {
 
+// What the export writes for an editor beside each copy.
+enum class XmpMode {
+    none,     // the copies only
+    sidecar,  // an XMP sidecar beside every copy
+    embed,    // the packet inside JPEG, TIFF, PNG and WebP copies; a sidecar for the rest
+};
+
+struct ExportOptions {
+    XmpMode xmp = XmpMode::sidecar;
+    // The reviewer's pick of each reviewed group: group id -> file name of the
+    // chosen frame, already matched to this scan (see reviewer_picks.h). A
+    // group that is not here has no decision.
+    std::map<std::string, std::string> reviewer_picks;
+};
+
+// A photo copied under another name because its own was taken by a
+// different file.
+struct RenamedCopy {
+    std::string source;           // the record's file_path
+    std::filesystem::path copy;   // where its copy now is
+};
+
+// A sidecar that was not written because its name was taken by a folder or
+// by a different file (the copy itself was made).
+struct SkippedSidecar {
+    std::filesystem::path sidecar;
+    std::string reason;
+};
+
+struct ExportOutcome {
+    std::filesystem::path report;
+    std::size_t copied = 0;         // new copies, renamed ones included
+    std::size_t already_there = 0;  // this photo's copy was already in its folder
+    std::size_t missing = 0;        // the source no longer exists: no copy
+    std::vector<std::string> missing_sources;  // their file_path, in list order
+    std::vector<RenamedCopy> renamed;
+    std::size_t sidecars_written = 0;
+    std::size_t packets_embedded = 0;
+    std::vector<SkippedSidecar> sidecars_not_written;
+};
+
 // Creates the output root (with any missing folder above it) and the six
-// category folders, copies each record's photo into its folder unless the
-// photo no longer exists or its name is already taken there (both passed over
-// in silence), then writes the report with one row per record, skipped ones
-// included. Returns the report's path.
+// category folders, copies each record's photo into its folder, writes its
+// metadata as `options` say, then writes the report with one row per record.
 //
-// The first failure (a folder that cannot be created, a copy or the report
-// that cannot be written) ends the call with std::runtime_error naming the
-// path and the reason. Copies made before stay; a failure during the copies
-// leaves an earlier report as it was, and no copy or report is ever left
-// half-written under its final name.
+// A photo no longer at its path is passed over (counted as missing). A copy
+// name that is taken by this photo's copy already (same size, same bytes) is
+// passed over too (already there); taken by anything else, the photo is
+// copied as "name (2).ext", "name (3).ext"... (the first free name). Nothing
+// is ever replaced.
+//
+// The first failure (a folder that cannot be created, a copy, a sidecar or
+// the report that cannot be written) ends the call with std::runtime_error
+// naming the path and the reason. Copies made before stay; a failure during
+// the copies leaves an earlier report as it was, and no copy, sidecar or
+// report is ever left half-written under its final name.
+ExportOutcome export_photos(const std::vector<analysis::PhotoResult>& results,
+                            const std::filesystem::path& output_root, const ExportOptions& options);
+
+// The export with default options (sidecars, no decisions); returns the
+// report's path.
 std::filesystem::path copy_recommended(const std::vector<analysis::PhotoResult>& results,
                                        const std::filesystem::path& output_root);
 

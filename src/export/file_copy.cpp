@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,22 @@ void copy_content(int in, int out, const fs::path& source, const fs::path& desti
     }
 }
 
+}  // namespace
+
+void write_all(int fd, std::string_view bytes, const fs::path& destination) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            fail("Cannot write " + quoted(destination), errno);
+        }
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+namespace {
+
 class Fd {
 public:
     explicit Fd(int fd) : fd_(fd) {}
@@ -130,6 +147,41 @@ bool place_without_replacing(const fs::path& temp, const fs::path& destination,
     return true;
 }
 
+std::unique_ptr<TempFile> build_copy(const fs::path& source, const fs::path& destination,
+                                     const std::string* content) {
+    // Non-blocking so that a special file swapped in meanwhile cannot hang
+    // the open; it is then refused by the type check below.
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (in.get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return nullptr;
+        fail("Cannot read " + quoted(source), errno);
+    }
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) fail("Cannot read " + quoted(source), errno);
+    if (!S_ISREG(st.st_mode))
+        throw std::runtime_error("Cannot copy " + quoted(source) + ": not a regular file");
+
+    // Private while it is being written; the source's bits are set at the end.
+    auto temp = std::make_unique<TempFile>(destination, 0600);
+    if (content)
+        write_all(temp->fd(), *content, destination);
+    else
+        copy_content(in.get(), temp->fd(), source, destination);
+    // Only the permission bits: set-id bits are not carried onto a copy that
+    // the exporting user owns.
+    if (::fchmod(temp->fd(), st.st_mode & 0777) != 0)
+        fail("Cannot set the permissions of " + quoted(destination), errno);
+#ifdef __APPLE__
+    const struct timespec times[2] = {st.st_atimespec, st.st_mtimespec};
+#else
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+#endif
+    if (::futimens(temp->fd(), times) != 0)
+        fail("Cannot set the times of " + quoted(destination), errno);
+    temp->finish();
+    return temp;
+}
+
 CopyOutcome copy_file_no_replace(const fs::path& source, const fs::path& destination) {
     struct stat st {};
     if (::stat(source.c_str(), &st) != 0) {
@@ -140,35 +192,10 @@ CopyOutcome copy_file_no_replace(const fs::path& source, const fs::path& destina
     if (::lstat(destination.c_str(), &dst) == 0) return CopyOutcome::destination_exists;
     if (errno != ENOENT) fail("Cannot create " + quoted(destination), errno);
 
-    // Non-blocking so that a special file swapped in meanwhile cannot hang
-    // the open; it is then refused by the type check below.
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (in.get() < 0) {
-        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return CopyOutcome::source_missing;
-        fail("Cannot read " + quoted(source), errno);
-    }
-    if (::fstat(in.get(), &st) != 0) fail("Cannot read " + quoted(source), errno);
-    if (!S_ISREG(st.st_mode))
-        throw std::runtime_error("Cannot copy " + quoted(source) + ": not a regular file");
-
-    // Private while it is being written; the source's bits are set at the end.
-    TempFile temp(destination, 0600);
-    copy_content(in.get(), temp.fd(), source, destination);
-    // Only the permission bits: set-id bits are not carried onto a copy that
-    // the exporting user owns.
-    if (::fchmod(temp.fd(), st.st_mode & 0777) != 0)
-        fail("Cannot set the permissions of " + quoted(destination), errno);
-#ifdef __APPLE__
-    const struct timespec times[2] = {st.st_atimespec, st.st_mtimespec};
-#else
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-#endif
-    if (::futimens(temp.fd(), times) != 0)
-        fail("Cannot set the times of " + quoted(destination), errno);
-    temp.finish();
-
-    const bool placed = place_without_replacing(temp.path(), destination);
-    temp.release();
+    std::unique_ptr<TempFile> temp = build_copy(source, destination, nullptr);
+    if (!temp) return CopyOutcome::source_missing;
+    const bool placed = place_without_replacing(temp->path(), destination);
+    temp->release();
     return placed ? CopyOutcome::copied : CopyOutcome::destination_exists;
 }
 

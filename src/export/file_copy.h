@@ -8,6 +8,11 @@
 // Stateless; any thread. Failures throw std::runtime_error whose text names
 // the path concerned and the reason.
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "export/temp_file.h"
 
 namespace cull::exporting {
 
@@ -23,6 +28,19 @@ enum class CopyOutcome {
 // keeps them). A source that exists but is not a regular file is a failure.
 CopyOutcome copy_file_no_replace(const std::filesystem::path& source,
                                  const std::filesystem::path& destination);
+
+// A finished copy of `source` under a temporary name beside `destination`
+// (whose folder must exist): the source's content, or `content` instead when
+// given, with the source's permission bits and times, flushed to the disk.
+// No value when nothing is at `source`; the temporary file is removed when
+// the returned object goes unless it is released.
+std::unique_ptr<TempFile> build_copy(const std::filesystem::path& source,
+                                     const std::filesystem::path& destination,
+                                     const std::string* content);
+
+// Writes all of `bytes` to the open file `fd`, retrying short writes; a
+// failure (a full disk) throws naming `destination` and the reason.
+void write_all(int fd, std::string_view bytes, const std::filesystem::path& destination);
 
 // How a finished temporary file is put in place. The first that the file
 // system supports is used: a hard link (then the temporary name is removed),

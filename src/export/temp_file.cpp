@@ -48,6 +48,13 @@ TempFile::~TempFile() {
     if (!released_) ::unlink(path_.c_str());
 }
 
+void TempFile::start_flush() {
+#ifdef __linux__
+    // Only a hint: an error here shows again, and is reported, in finish().
+    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 void TempFile::finish() {
     // Flushed before it gets its final name, so a crash cannot leave an
     // empty or cut-off file under that name.

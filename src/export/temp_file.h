@@ -27,6 +27,10 @@ public:
     int fd() const { return fd_; }
     const std::filesystem::path& path() const { return path_; }
 
+    // Starts writing the content to the disk without waiting, so that files
+    // finished together afterwards share one flush. Optional; Linux only
+    // (elsewhere finish() does all the work).
+    void start_flush();
     // Flushes the content to the disk and closes the descriptor; the file
     // itself stays until kept or destroyed.
     void finish();

@@ -28,10 +28,11 @@ std::optional<RgbImage> safe_read_image(const std::filesystem::path& path,
 std::optional<RgbImage> read_raw_preview(const std::filesystem::path& path,
                                          int max_side = DEFAULT_MAX_SIDE,
                                          const DecodeOptions& options = {});
-// JPEG, PNG, TIFF, WebP and BMP recognised by content, whatever the name
-// says; anything else (GIF, documents, drawings) is refused. First page of a
-// multi-page file; EXIF orientation applied at full size before the
-// reduction; damaged or truncated data gives no frame.
+// JPEG, PNG, TIFF, WebP, BMP and HEIF/AVIF recognised by content, whatever
+// the name says; anything else (GIF, documents, drawings) is refused. First
+// page of a multi-page file, primary image of a HEIF; EXIF orientation
+// applied at full size before the reduction, except for HEIF, which comes
+// upright from its own transforms; damaged or truncated data gives no frame.
 std::optional<RgbImage> read_standard_image(const std::filesystem::path& path,
                                             int max_side = DEFAULT_MAX_SIDE,
                                             const DecodeOptions& options = {});
@@ -41,8 +42,9 @@ struct ImageSize {
     long long height = 0;
     friend bool operator==(const ImageSize&, const ImageSize&) = default;
 };
-// The size the file records (raw sensor size for RAW files), read from the
-// header only, whatever the pixel limit; {0, 0} when it cannot be read.
+// The size the file records (raw sensor size for RAW files; for HEIF the
+// primary image's upright size), read from the header only, whatever the
+// pixel limit; {0, 0} when it cannot be read.
 ImageSize image_dimensions(const std::filesystem::path& path);
 
 }  // namespace cull::input

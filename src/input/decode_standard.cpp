@@ -36,12 +36,16 @@ std::optional<RgbImage> read_standard_image(const std::filesystem::path& path, i
     if (!start_vips()) return std::nullopt;
     try {
         if (options.cancelled()) return std::nullopt;
-        if (file_content_kind(path) == ContentKind::bmp) return read_bmp(path, max_side, options);
+        const ContentKind kind = file_content_kind(path);
+        if (kind == ContentKind::bmp) return read_bmp(path, max_side, options);
         vips::VImage image = open_standard_image(path, PixelAccess::sequential);
         // Only the header has been read: a crafted size is refused before a
         // single pixel is decoded.
         if (!options.within_limit(image.width(), image.height())) return std::nullopt;
-        const int orientation = orientation_of(image);
+        // A HEIF image comes upright from its own transforms; an EXIF
+        // orientation it also carries describes the same turn and must not be
+        // applied a second time.
+        const int orientation = kind == ContentKind::heif ? 1 : orientation_of(image);
         if (orientation >= 2 && orientation <= 8) {
             // Quarter turns and mirrorings need the whole image at hand; the
             // turn happens at full size, before the reduction.

@@ -12,7 +12,7 @@ namespace {
 // Raised whenever this library's own rules change which files decode or to
 // which pixels (the formats accepted, the BMP decoder, how errors count),
 // since facts measured under other rules must not be reused.
-constexpr int DECODING_RULES = 2;
+constexpr int DECODING_RULES = 3;
 
 }  // namespace
 

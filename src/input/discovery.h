@@ -9,9 +9,11 @@
 namespace cull::input {
 
 // Lower case, with the dot; a file's extension is compared lower-cased.
-inline constexpr std::array<std::string_view, 15> SUPPORTED_EXTS = {
-    ".jpg", ".jpeg", ".png", ".tif", ".tiff", ".webp", ".bmp", ".cr2",
-    ".cr3", ".nef",  ".arw", ".dng", ".raf",  ".orf",  ".rw2",
+// Beside the classic photo formats and RAW, the HEIF family that phones
+// write: HEIC (HEVC), HEIF, Canon's HIF and AVIF (AV1).
+inline constexpr std::array<std::string_view, 19> SUPPORTED_EXTS = {
+    ".jpg", ".jpeg", ".png", ".tif", ".tiff", ".webp", ".bmp", ".cr2", ".cr3", ".nef",
+    ".arw", ".dng",  ".raf", ".orf", ".rw2",  ".heic", ".heif", ".hif", ".avif",
 };
 inline constexpr std::array<std::string_view, 8> RAW_EXTS = {
     ".cr2", ".cr3", ".nef", ".arw", ".dng", ".raf", ".orf", ".rw2",

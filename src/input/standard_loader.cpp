@@ -14,6 +14,9 @@ const char* loader_for(ContentKind kind) {
         case ContentKind::png: return "pngload_source";
         case ContentKind::tiff: return "tiffload_source";
         case ContentKind::webp: return "webpload_source";
+        // libheif underneath: HEVC and AV1, the file's own transforms
+        // (rotation, mirroring, crop) applied, the primary image of several.
+        case ContentKind::heif: return "heifload_source";
         case ContentKind::bmp:
         case ContentKind::unknown: break;
     }

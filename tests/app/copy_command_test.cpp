@@ -122,7 +122,9 @@ TEST_F(CopyCommandTest, CopiesAScannedFolder) {
     EXPECT_EQ(app->status->text(), QString::fromStdString("Done. Output folder: " + output.string()));
     int copied = 0;
     for (const auto& entry : fs::recursive_directory_iterator(output))
-        if (entry.is_regular_file() && entry.path().filename() != "TamselAI_Report.csv") ++copied;
+        if (entry.is_regular_file() && entry.path().filename() != "TamselAI_Report.csv" &&
+            entry.path().extension() != ".xmp")
+            ++copied;
     EXPECT_EQ(copied, 4);
 }
 

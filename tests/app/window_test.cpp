@@ -174,9 +174,13 @@ TEST_F(Window, ButtonsReachTheirOperations) {
     const auto infos = dialogs.of(FakeDialogs::Kind::Info);
     ASSERT_EQ(infos.size(), 1u);
     EXPECT_EQ(infos[0].title, "About Brevant Photo Culling");
-    EXPECT_EQ(infos[0].text,
-              "Brevant Photo Culling\n\nVersion: 1.0.2\n\nBrevant photo culling for photographers.\n"
-              "Analyze, group, review, and export recommended images.");
+    // The fixed text, then the libraries that read the photos and draw the window.
+    const QString fixed =
+        "Brevant Photo Culling\n\nVersion: 1.0.2\n\nBrevant photo culling for photographers.\n"
+        "Analyze, group, review, and export recommended images.";
+    EXPECT_TRUE(infos[0].text.startsWith(fixed + "\n\nLibraries: libvips 8.")) << infos[0].text.toStdString();
+    for (const char* name : {", LibRaw 0.", ", Exiv2 0.", ", Qt 6."})
+        EXPECT_TRUE(infos[0].text.contains(QString::fromUtf8(name))) << name;
 }
 
 TEST_F(Window, WhyTextIsReadOnlyForTheUserButReplaceable) {

@@ -6,8 +6,10 @@
 #include "analysis/analyze_folder.h"
 #include "export/output_layout.h"
 #include "export/report.h"
+#include "metadata/xmp_packet.h"
 #include "run_tool.h"
 #include "support/fixtures.h"
+#include "support/scoped_env.h"
 
 namespace cull::test {
 namespace {
@@ -164,6 +166,81 @@ TEST(ExportVerb, ControlCharactersInPathsAreEscaped) {
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("shoot\\e[2J/_TamselAI_Output"), std::string::npos) << r.out;
+}
+
+// Every file below `root` whose name ends in ".xmp".
+std::vector<fs::path> sidecars(const fs::path& root) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.path().extension() == ".xmp") out.push_back(e.path());
+    return out;
+}
+
+// A burst of two equal frames and a loose photo; the reviewer's decision on
+// the burst comes from the learning history of a private data folder.
+TEST(ExportVerb, XmpOptionsAndTheReviewersDecisions) {
+    TempDir dir;
+    const fs::path shoot = dir / "shoot";
+    const auto frame = make_rgb(64, 48, [](int x, int y) {
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 5), 90};
+    });
+    write_image(shoot / "a.jpg", frame);
+    write_image(shoot / "a2.jpg", frame);
+    write_image(shoot / "sub" / "b.png", make_rgb(48, 64, [](int x, int y) {
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>((x * y) % 256), 30, 200};
+    }));
+    const auto results = analysis::analyze_folder(shoot, "Auto Detect");
+    ASSERT_EQ(results.size(), 3u);
+    ASSERT_FALSE(results[0].group_id.empty());
+    ASSERT_EQ(results[0].group_id, results[1].group_id);
+    // Equal frames score the same: the first is the AI pick; the reviewer chose the second.
+    const std::string group = results[0].group_id;
+    const std::string ai_pick = results[0].file_name;
+    const std::string other = results[1].file_name;
+    ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    write_bytes(dir / "data" / "Brevant Photo Culling" / "learning_history.jsonl",
+                "{\"action\": \"choose_this_instead\", \"folder\": \"" + shoot.string() + "/\", \"group_id\": \"" +
+                    group + "\", \"ai_pick\": \"" + ai_pick + "\", \"user_pick\": \"" + other + "\"}\nnot json\n");
+
+    const ToolRun sidecar_run = run({shoot.string(), "--output", (dir / "side").string()});
+    ASSERT_EQ(sidecar_run.status, 0) << sidecar_run.err;
+    EXPECT_NE(sidecar_run.out.find("Copied: 3\nAlready there: 0\n"), std::string::npos) << sidecar_run.out;
+    EXPECT_NE(sidecar_run.out.find("Reviewer's picks: 1\nSidecars written: 3\n"), std::string::npos) << sidecar_run.out;
+    const fs::path chosen = dir / "side" / exporting::destination_folder(results[1]) / (other + ".xmp");
+    const metadata::XmpFields fields = metadata::read_sidecar_text(read_all(chosen));
+    EXPECT_EQ(fields.rating, 5);
+    EXPECT_EQ(fields.label, "Green");
+    EXPECT_LE(metadata::read_sidecar_text(
+                  read_all(dir / "side" / exporting::destination_folder(results[0]) / (ai_pick + ".xmp")))
+                  .rating,
+              4);
+    // The history was only read.
+    EXPECT_EQ(fs::directory_iterator(dir / "data" / "Brevant Photo Culling")->path().filename(),
+              "learning_history.jsonl");
+
+    const ToolRun plain = run({shoot.string(), "--no-xmp", "--output", (dir / "plain").string()});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_TRUE(sidecars(dir / "plain").empty());
+
+    const ToolRun embedded = run({shoot.string(), "--embed-xmp", "--output", (dir / "embed").string()});
+    ASSERT_EQ(embedded.status, 0) << embedded.err;
+    EXPECT_TRUE(sidecars(dir / "embed").empty());
+    EXPECT_NE(embedded.out.find("XMP embedded: 3\n"), std::string::npos) << embedded.out;
+    EXPECT_EQ(metadata::read_embedded(read_all(dir / "embed" / exporting::destination_folder(results[1]) / other))
+                  .label,
+              "Green");
+
+    const ToolRun both = run({shoot.string(), "--no-xmp", "--embed-xmp"});
+    EXPECT_EQ(both.status, USAGE_ERROR);
+    EXPECT_NE(both.err.find("exclude each other"), std::string::npos) << both.err;
+
+    // A sidecar that cannot be written is named, and the run fails.
+    fs::create_directories(dir / "taken" / exporting::destination_folder(results[2]) / "b.png.xmp");
+    const ToolRun taken = run({shoot.string(), "--output", (dir / "taken").string()});
+    EXPECT_EQ(taken.status, 1);
+    EXPECT_NE(taken.err.find("1 sidecar(s) not written"), std::string::npos) << taken.err;
+    EXPECT_NE(taken.out.find("b.png.xmp: a folder of that name is in the way"), std::string::npos) << taken.out;
+    EXPECT_TRUE(fs::exists(dir / "taken" / exporting::destination_folder(results[2]) / "b.png"));
 }
 
 }  // namespace

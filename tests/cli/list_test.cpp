@@ -114,5 +114,16 @@ TEST(Tool, HelpGoesToStandardOutput) {
     }
 }
 
+// The program's version, then the decoders' and Exiv2's, one per line.
+TEST(Tool, VersionNamesTheProgramAndItsPhotoLibraries) {
+    const ToolRun run = run_tool({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("brevant-cull ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("\nlibvips 8."), std::string::npos) << run.out;
+    for (const char* line : {"\nLibRaw 0.", "\nExiv2 0."}) EXPECT_NE(run.out.find(line), std::string::npos) << line;
+    EXPECT_EQ(run.out.back(), '\n');
+}
+
 }  // namespace
 }  // namespace cull::test

@@ -40,6 +40,13 @@ PhotoResult undecodable(const fs::path& path) {
                        "Unreadable file"};
 }
 
+// The copies alone: what these tests look at is where photos land.
+fs::path copy_plain(const std::vector<PhotoResult>& records, const fs::path& out) {
+    ExportOptions options;
+    options.xmp = XmpMode::none;
+    return export_photos(records, out, options).report;
+}
+
 std::string failure_of(const std::function<void()>& fn) {
     try {
         fn();
@@ -94,7 +101,7 @@ TEST(CopyRecommended, FixtureTreeLandsWhereItBelongs) {
     ASSERT_EQ(::utimensat(AT_FDCWD, (shoot / "burst/B1.jpg").c_str(), times, 0), 0);
     fs::permissions(shoot / "burst/B1.jpg", fs::perms(0640));
 
-    const fs::path report = copy_recommended(records, out);
+    const fs::path report = copy_plain(records, out);
 
     EXPECT_EQ(report, out / REPORT_FILE_NAME);
     // Times first: reading the copy below moves its access time.
@@ -107,6 +114,8 @@ TEST(CopyRecommended, FixtureTreeLandsWhereItBelongs) {
     EXPECT_EQ(st.st_atim.tv_nsec, 123456789);
     const std::map<std::string, std::string> files = {
         {"01_Top_Picks/IMG_0001.JPG", "first 0001"},
+        // Its name is taken by a different photo: copied under the next free name.
+        {"01_Top_Picks/IMG_0001 (2).JPG", "second 0001"},
         {"01_Top_Picks/B1.jpg", "b1"},
         {"01_Top_Picks/S1.tif", "s1"},
         {"01_Top_Picks/big.dng", big},
@@ -131,7 +140,7 @@ TEST(CopyRecommended, FixtureTreeLandsWhereItBelongs) {
         EXPECT_EQ(slurp(out / rel), content) << rel;
     }
     // Exactly these: no temporary file left, no folder for the deleted
-    // photo's group, nothing for the second IMG_0001.JPG or the broken link.
+    // photo's group, nothing for the broken link.
     EXPECT_EQ(tree(out), expected);
     EXPECT_FALSE(fs::is_symlink(out / "05_Review/linked.jpg"));
 
@@ -155,9 +164,9 @@ TEST(CopyRecommended, ReExportKeepsEarlierCopiesAndReplacesReport) {
     const fs::path out = dir / "out";
     test::write_bytes(dir / "X.jpg", "x v1");
     test::write_bytes(dir / "Y.jpg", "y v1");
-    copy_recommended({record(dir / "X.jpg", category::ALTERNATES),
-                      record(dir / "Y.jpg", category::TOP_PICKS)},
-                     out);
+    copy_plain({record(dir / "X.jpg", category::ALTERNATES),
+                record(dir / "Y.jpg", category::TOP_PICKS)},
+               out);
 
     // Someone else's file already holds Y's name in its new folder.
     test::write_bytes(out / "06_Rejects/Y.jpg", "not ours");
@@ -167,12 +176,13 @@ TEST(CopyRecommended, ReExportKeepsEarlierCopiesAndReplacesReport) {
 
     const std::vector<PhotoResult> rescan = {record(dir / "X.jpg", category::TOP_PICKS),
                                              record(dir / "Y.jpg", category::REJECTS)};
-    copy_recommended(rescan, out);
+    copy_plain(rescan, out);
 
     EXPECT_EQ(slurp(out / "02_Alternates/X.jpg"), "x v1");
     EXPECT_EQ(slurp(out / "01_Top_Picks/X.jpg"), "x v2");
     EXPECT_EQ(slurp(out / "01_Top_Picks/Y.jpg"), "y v1");
     EXPECT_EQ(slurp(out / "06_Rejects/Y.jpg"), "not ours");
+    EXPECT_EQ(slurp(out / "06_Rejects/Y (2).jpg"), "y v1");
     struct stat st {};
     ASSERT_EQ(::stat((out / "06_Rejects/Y.jpg").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1100000000);
@@ -181,7 +191,8 @@ TEST(CopyRecommended, ReExportKeepsEarlierCopiesAndReplacesReport) {
 }
 
 // Whatever already stands at a destination is left exactly as it was, a
-// link is never followed, and a dangling link is not written through.
+// link is never followed, and a dangling link is not written through; the
+// photo goes under the next free name.
 TEST(CopyRecommended, ExistingDestinationOfAnyKindStaysAsItWas) {
     test::TempDir dir;
     const fs::path out = dir / "out";
@@ -200,10 +211,15 @@ TEST(CopyRecommended, ExistingDestinationOfAnyKindStaysAsItWas) {
     fs::create_symlink(dir / "elsewhere" / "missing.jpg", top / "dangling.jpg");
     const auto before = tree(dir.path());
 
-    copy_recommended(records, out);
+    copy_plain(records, out);
 
     auto after = tree(dir.path());
     after.erase("out/" + std::string(REPORT_FILE_NAME));
+    for (const PhotoResult& r : records) {
+        const std::string renamed = fs::path(r.file_name).stem().string() + " (2).jpg";
+        EXPECT_EQ(slurp(top / renamed), "new " + r.file_name);
+        after.erase("out/01_Top_Picks/" + renamed);
+    }
     for (const auto& f : CATEGORY_FOLDERS)
         if (f.folder != "01_Top_Picks") after.erase("out/" + std::string(f.folder) + "/");
     EXPECT_EQ(after, before);
@@ -253,7 +269,7 @@ TEST(CopyRecommended, FailureNamesThePathAndKeepsEarlierReport) {
             record(dir / "src/dir.jpg", category::REVIEW),
         };
 
-        const std::string message = failure_of([&] { copy_recommended(records, dir / c.output); });
+        const std::string message = failure_of([&] { copy_plain(records, dir / c.output); });
 
         EXPECT_NE(message.find((dir / c.culprit).string()), std::string::npos) << message;
         if (report_is_file) {
@@ -280,8 +296,8 @@ TEST(CopyRecommended, ConcurrentExportsIntoOneRootDoNotInterfere) {
     fs::create_symlink(dir / "out", dir / "via_link");
 
     std::string failures[2];
-    std::thread a([&] { failures[0] = failure_of([&] { copy_recommended(records, dir / "out"); }); });
-    std::thread b([&] { failures[1] = failure_of([&] { copy_recommended(records, dir / "via_link"); }); });
+    std::thread a([&] { failures[0] = failure_of([&] { copy_plain(records, dir / "out"); }); });
+    std::thread b([&] { failures[1] = failure_of([&] { copy_plain(records, dir / "via_link"); }); });
     a.join();
     b.join();
 

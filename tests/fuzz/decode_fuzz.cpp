@@ -22,7 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* EXTENSIONS[] = {".jpg", ".png", ".tif", ".webp", ".bmp", ".dng"};
+// New extensions go at the end: a seed's first byte keeps its meaning.
+constexpr const char* EXTENSIONS[] = {".jpg", ".png", ".tif", ".webp", ".bmp", ".dng", ".heic", ".avif"};
 constexpr std::size_t EXTENSION_COUNT = sizeof EXTENSIONS / sizeof EXTENSIONS[0];
 // Small, so that each input runs quickly; the reduction is exercised all the same.
 constexpr int CAP = 64;

@@ -39,7 +39,20 @@ TEST(FindImages, KeepsSupportedExtensionsOnly) {
               (std::vector<std::string>{"..jpg", "._IMG_0001.JPG", "a.webp", "b.BMP", "c.png",
                                         "d.jpeg", "e.tif", "f.cr2", "g.CR3", "h.arw", "i.dng",
                                         "j.raf", "k.orf", "l.rw2", "Photo.JPG", "x.Tiff",
-                                        "y.NEF"}));
+                                        "y.NEF", "z.heic"}));
+}
+
+// Phone formats are photos like any other: they interleave with JPEG and RAW
+// by natural name order, whatever the extension's case.
+TEST(FindImages, ListsHeifFamilyInNaturalOrderWithTheOthers) {
+    TempDir dir;
+    for (const char* name : {"IMG_10.jpg", "IMG_2.HEIC", "IMG_3.avif", "IMG_11.heif", "IMG_1.HIF",
+                             "IMG_4.dng", "IMG_5.avifs", "IMG_6.heics"}) {
+        touch(dir / name);
+    }
+    EXPECT_EQ(relative(find_images(dir.path()), dir.path()),
+              (std::vector<std::string>{"IMG_1.HIF", "IMG_2.HEIC", "IMG_3.avif", "IMG_4.dng",
+                                        "IMG_10.jpg", "IMG_11.heif"}));
 }
 
 TEST(FindImages, SortsNamesNaturallyWithinAFolder) {

@@ -1,0 +1,19 @@
+#pragma once
+// What `brevant-cull export` says when the export has run: the counts on
+// standard output, and every photo or sidecar that did not reach its own
+// place named on standard error, so nothing is left out in silence.
+#include <cstddef>
+#include <filesystem>
+#include <ostream>
+
+#include "export/copy_recommended.h"
+
+namespace cull::cli {
+
+// Prints the summary. Returns false when a photo was not copied (it no
+// longer exists) or a sidecar was not written: the run is then incomplete.
+bool print_export_summary(std::ostream& out, std::ostream& err, std::size_t photos, std::size_t from_cache,
+                          std::size_t reviewer_picks, const exporting::ExportOutcome& outcome,
+                          const std::filesystem::path& root);
+
+}  // namespace cull::cli

@@ -1,0 +1,67 @@
+#include "metadata/culling_marks.h"
+
+#include <algorithm>
+#include <string>
+
+#include "analysis/vocabulary.h"
+
+namespace cull::metadata {
+
+namespace category = analysis::category;
+
+const std::array<CategoryMark, 6> CATEGORY_MARKS = {{
+    {category::TOP_PICKS, "Top Picks", 5, ""},
+    {category::ALTERNATES, "Alternates", 4, ""},
+    {category::STACK_GROUPS, "Stack Groups", 3, "Purple"},
+    {category::BURST_GROUPS, "Burst Groups", 2, ""},
+    {category::REVIEW, "Review", 0, "Yellow"},
+    {category::REJECTS, "Rejects", -1, "Red"},
+}};
+
+const CategoryMark& category_mark(std::string_view label) {
+    for (const CategoryMark& m : CATEGORY_MARKS)
+        if (m.category == label) return m;
+    return CATEGORY_MARKS[4];  // the export files unknown labels under "Review" too
+}
+
+namespace {
+
+std::string keyword(std::string_view leaf) {
+    return std::string(KEYWORD_ROOT) + "|" + std::string(leaf);
+}
+
+}  // namespace
+
+XmpFields culling_fields(const analysis::PhotoResult& record, PickRole role) {
+    const CategoryMark& mark = category_mark(record.category);
+    XmpFields f;
+    f.rating = mark.rating;
+    f.label = std::string(mark.label);
+    if (role == PickRole::reviewer_pick) {
+        f.rating = REVIEWER_PICK_RATING;
+        f.label = std::string(REVIEWER_PICK_LABEL);
+    } else if (role == PickRole::overruled_ai_pick) {
+        f.rating = std::min(f.rating, OVERRULED_AI_PICK_MAX_RATING);
+    }
+
+    f.keywords.push_back(keyword(mark.keyword));
+    if (!record.group_id.empty()) f.keywords.push_back(keyword("Group " + record.group_id));
+    if (role == PickRole::reviewer_pick) f.keywords.push_back(keyword(REVIEWER_PICK_KEYWORD));
+
+    f.properties = {
+        {"Category", record.category},
+        {"Confidence", record.confidence},
+        {"Recommendation", record.recommendation},
+        {"OverallScore", record.overall_score.text()},
+        {"Sharpness", record.sharpness.text()},
+        {"ExposureScore", record.exposure_score.text()},
+        {"ContrastScore", record.contrast_score.text()},
+        {"NoiseScore", record.noise_score.text()},
+    };
+    if (!record.group_id.empty()) f.properties.emplace_back("Group", record.group_id);
+    if (role == PickRole::reviewer_pick) f.properties.emplace_back("ReviewerPick", "True");
+    if (role == PickRole::overruled_ai_pick) f.properties.emplace_back("AIPickOverruled", "True");
+    return f;
+}
+
+}  // namespace cull::metadata

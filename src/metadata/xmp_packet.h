@@ -1,0 +1,46 @@
+#pragma once
+// An XMP packet for an editor: rating, colour label, keywords and this
+// program's own properties, encoded by Exiv2 as a sidecar file's text or
+// embedded into a copy of an image.
+//
+// Any thread: every touch of Exiv2's XMP toolkit happens behind xmp_mutex().
+// Failures of Exiv2 (a file it cannot parse or write) throw
+// std::runtime_error with its reason.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cull::metadata {
+
+// Prefix and URI of the namespace of this program's own properties.
+inline constexpr const char* BREVANT_PREFIX = "brevant";
+inline constexpr const char* BREVANT_NAMESPACE = "http://ns.brevant.app/culling/1.0/";
+
+struct XmpFields {
+    int rating = 0;              // xmp:Rating: -1 (rejected) to 5
+    std::string label;           // xmp:Label, empty for none: "Red", "Yellow", "Green", "Blue", "Purple"
+    // Keyword paths such as "Culling|Top Picks": the whole path goes into
+    // lr:hierarchicalSubject, its last part into dc:subject.
+    std::vector<std::string> keywords;
+    // brevant:<name> = text, in this order (names are XML names: letters only).
+    std::vector<std::pair<std::string, std::string>> properties;
+
+    friend bool operator==(const XmpFields&, const XmpFields&) = default;
+};
+
+// The text of a sidecar file: an XML declaration and the x:xmpmeta element.
+std::string sidecar_text(const XmpFields& fields);
+
+// `image` (the whole bytes of a JPEG, TIFF, PNG or WebP file) with the
+// fields set in its XMP packet, every other metadata kept, and its image
+// data untouched. Properties the image already holds under the same names
+// are replaced; its other XMP stays.
+std::string embed_in_image(const std::string& image, const XmpFields& fields);
+
+// The fields read back from an XMP packet or sidecar text (for checks and
+// tests): rating, label, hierarchical keywords and brevant properties.
+XmpFields read_sidecar_text(const std::string& text);
+// The same from the XMP packet embedded in an image's bytes.
+XmpFields read_embedded(const std::string& image);
+
+}  // namespace cull::metadata
