@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "analysis/terminal_text.h"
 #include "metadata/exiv2_setup.h"
 
 namespace cull::metadata {
@@ -25,32 +26,6 @@ constexpr std::size_t MAX_RAW_TEXT = 4096;
 
 const std::string_view ELLIPSIS = "\u2026";
 const std::string_view REPLACEMENT = "\uFFFD";
-
-// Length of the valid UTF-8 sequence at `i`, 0 when none starts there.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
-    const std::uint8_t b0 = byte(i);
-    std::size_t len = 0;
-    std::uint32_t min = 0;
-    std::uint32_t cp = 0;
-    if (b0 < 0x80) return 1;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2, min = 0x80, cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, min = 0x800, cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, min = 0x10000, cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -175,7 +150,7 @@ std::string valid_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t len = utf8_length(text, i);
+        const std::size_t len = analysis::utf8_sequence_length(text, i);
         out += len == 0 ? REPLACEMENT : text.substr(i, len);
         i += len == 0 ? 1 : len;
     }
@@ -189,7 +164,7 @@ std::string clean_text(std::string_view raw, std::size_t max_bytes) {
     std::string out;
     bool clipped = false;
     for (std::size_t i = 0; i < raw.size();) {
-        const std::size_t len = utf8_length(raw, i);
+        const std::size_t len = analysis::utf8_sequence_length(raw, i);
         const std::string_view piece = len == 0 ? REPLACEMENT : raw.substr(i, len);
         if (out.size() + piece.size() > max_bytes) {
             clipped = true;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "analysis/terminal_text.h"
+
 namespace cull::metadata {
 namespace {
 
@@ -22,12 +24,6 @@ std::string one_decimal(double value) {
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
     if (text == "-0") text = "0";
     return text;
-}
-
-void append_hex(std::string& out, const char* form, unsigned value) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, form, value);
-    out += buf;
 }
 
 }  // namespace
@@ -80,28 +76,6 @@ std::string shooting_line(const ShootingData& data) {
     return line;
 }
 
-std::string visible_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<std::uint8_t>(text[i]);
-        if (b < 0x20 || b == 0x7F) {
-            switch (b) {
-                case '\t': out += "\\t"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case 0x1B: out += "\\e"; break;
-                default: append_hex(out, "\\x%02X", b);
-            }
-        } else if (b == 0xC2 && i + 1 < text.size() && static_cast<std::uint8_t>(text[i + 1]) >= 0x80 &&
-                   static_cast<std::uint8_t>(text[i + 1]) <= 0x9F) {
-            append_hex(out, "\\u%04X", static_cast<std::uint8_t>(text[i + 1]));
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
+std::string visible_text(std::string_view text) { return analysis::terminal_safe(text); }
 
 }  // namespace cull::metadata

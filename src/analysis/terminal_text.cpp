@@ -1,14 +1,10 @@
-#include "cli/terminal_text.h"
+#include "analysis/terminal_text.h"
 
 #include <cstdint>
 #include <cstdio>
 
-namespace cull::cli {
+namespace cull::analysis {
 
-namespace {
-
-// Length of the valid UTF-8 sequence that starts at `i`, or 0 when the byte
-// there does not start one (overlong forms and surrogates count as invalid).
 std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
     const std::uint8_t b0 = byte(i);
@@ -33,6 +29,8 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return len;
 }
+
+namespace {
 
 void append_hex(std::string& out, const char* form, unsigned value) {
     char buf[8];
@@ -78,4 +76,4 @@ std::string terminal_safe(std::string_view text) {
     return out;
 }
 
-}  // namespace cull::cli
+}  // namespace cull::analysis
