@@ -267,7 +267,7 @@ bool ResultsFilter::lessThan(const QModelIndex& left, const QModelIndex& right) 
     const QVariant a = left.data(SORT_ROLE);
     const QVariant b = right.data(SORT_ROLE);
     if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
-        return a.toString() < b.toString();  // by character code, as the specified orders compare text
+        return a.toString() < b.toString();  // by character code, as the default orders compare text
     return a.toDouble() < b.toDouble();
 }
 

@@ -100,7 +100,7 @@ void TamselApp::populate_main_table() {
         setup_photo_table();
     }
     results_filter->set_filter(filter);
-    // The other view has other columns: its rows start in the specified order.
+    // The other view has other columns: its rows start in their default order.
     if (results_model->layout() != layout_before) sort_by_column(-1);
     keys->view_changed();
 
@@ -125,7 +125,7 @@ void TamselApp::sort_by_column(int column) {
     if (column < 0) {
         sort_column = -1;
         header->setSortIndicatorShown(false);
-        results_filter->sort(-1);  // back to the model's, the specified, order
+        results_filter->sort(-1);  // back to the model's own order
         return;
     }
     const Qt::SortOrder order = column == sort_column && results_filter->sortOrder() == Qt::AscendingOrder

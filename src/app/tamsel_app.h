@@ -160,7 +160,7 @@ public:
     void populate_main_table();
     void on_main_select();
     // A click on a column heading: sorts by it, or reverses the sort when it
-    // is already the sorted column. The specified row order is the default,
+    // is already the sorted column. The model's own row order is the default,
     // and comes back with each change of view.
     void sort_by_column(int column);
     int sort_column = -1;

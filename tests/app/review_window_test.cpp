@@ -102,7 +102,7 @@ TEST_F(ReviewWindowTest, TheFullWindowViewShowsALargeImageOfThePhotoOnShowAndFol
     EXPECT_EQ(app->full_view->image().deviceIndependentSize().toSize(), app::SCREEN_BOX);
 }
 
-TEST_F(ReviewWindowTest, AHeadingClickSortsAndASecondReversesTheSpecifiedOrderComesBackWithTheView) {
+TEST_F(ReviewWindowTest, AHeadingClickSortsAndASecondReversesTheDefaultOrderComesBackWithTheView) {
     // Members 3, 2 and 4: G001, G002, G003.
     std::vector<app::PhotoRef> shoot;
     for (const auto& [id, members] : std::vector<std::pair<std::string, int>>{{"G001", 3}, {"G002", 2}, {"G003", 4}})
