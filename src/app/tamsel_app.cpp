@@ -348,9 +348,12 @@ void TamselApp::build_ui() {
     histogram_view = new HistogramView;
     histogram_view->setObjectName(QStringLiteral("histogram"));
     why_column->addWidget(histogram_view);
-    clipping_label = new ElidedLabel;
+    clipping_label = new QLabel;
     clipping_label->setObjectName(QStringLiteral("clipping"));
     clipping_label->setFont(style::font(9));
+    // Wrapped rather than shortened: in a narrow column "highlights" must
+    // still read whole.
+    clipping_label->setWordWrap(true);
     // Both take the column's width, never set it: the panel stays still
     // whatever they show.
     histogram_view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
