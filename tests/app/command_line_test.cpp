@@ -17,6 +17,7 @@
 #include "app_fixture.h"
 #include "support/fixtures.h"
 #include "support/heif_fixtures.h"
+#include "workers/display_pool.h"
 
 namespace cull::test {
 namespace {
@@ -147,6 +148,9 @@ TEST(StartUp, FolderArgumentFillsTheFieldAndScansAtOnce) {
         // A scan that never ends fails the test instead of hanging it.
         QTimer::singleShot(120000, window.gui_context(), [&window] { window.root->close(); });
     });
+    // The window asked for previews; a render still running when the process
+    // ends would paint under a torn-down Qt.
+    workers::DisplayPool::shared().wait_idle();
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(field_at_scan, folder);
     EXPECT_EQ(widths, (std::vector<std::int64_t>{120, 120}));
