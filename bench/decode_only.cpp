@@ -11,7 +11,7 @@
 #include <iostream>
 #include <string>
 
-#include "analysis/task_pool.h"
+#include "workers/task_pool.h"
 #include "input/decode.h"
 #include "input/discovery.h"
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     const auto paths = cull::input::find_images(folder);
     std::atomic<int> decoded{0};
     {
-        cull::analysis::TaskPool pool(cull::analysis::TaskPool::resolve_jobs(jobs));
+        cull::workers::TaskPool pool(cull::workers::TaskPool::resolve_jobs(jobs));
         for (const auto& path : paths) {
             pool.wait_for_slot();
             pool.submit([&path, &decoded, with_size] {

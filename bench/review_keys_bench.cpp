@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "analysis/score.h"
-#include "app/display_images.h"
-#include "app/tamsel_app.h"
+#include "app/display/display_images.h"
+#include "app/window/tamsel_app.h"
 #include "window_bench_support.h"
 
 namespace fs = std::filesystem;

@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "analysis/score.h"
-#include "app/image_render.h"
-#include "app/tamsel_app.h"
+#include "app/display/image_render.h"
+#include "app/window/tamsel_app.h"
 #include "window_bench_support.h"
 #ifdef CULL_HAVE_DNG_WRITER
 #include "support/fixtures.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/dialogs.h"
+#include "app/window/dialogs.h"
 
 namespace cull::bench {
 

@@ -15,7 +15,7 @@
 #include "analysis/hashing.h"
 #include "analysis/measurements.h"
 #include "analysis/scoring.h"
-#include "analysis/task_pool.h"
+#include "workers/task_pool.h"
 #include "analysis/vocabulary.h"
 #include "input/decode.h"
 #include "input/discovery.h"
@@ -154,7 +154,7 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
     const std::string stamp = cache ? measurement_stamp(options) : std::string();
     {
         const FlushAtEnd flush{cache};  // after the pool: its tasks may still store
-        TaskPool pool(TaskPool::resolve_jobs(options.jobs));
+        workers::TaskPool pool(workers::TaskPool::resolve_jobs(options.jobs));
         for (std::size_t i = 0; i < n; ++i) {
             std::optional<CacheTicket> ticket;
             if (cache) {

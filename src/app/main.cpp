@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "workers/display_pool.h"
-#include "app/post_box.h"
-#include "app/command_line.h"
-#include "app/start_up.h"
-#include "app/tamsel_app.h"
+#include "app/display/post_box.h"
+#include "app/window/command_line.h"
+#include "app/window/start_up.h"
+#include "app/window/tamsel_app.h"
 
 int main(int argc, char** argv) {
     using cull::app::CommandLine;

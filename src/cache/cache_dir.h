@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "history/data_dir.h"
+#include "base/data_dir.h"
 
 namespace cull::cache {
 
@@ -27,7 +27,7 @@ struct CacheDirEnv {
 CacheDirEnv current_cache_dir_env();
 
 // Empty path when the folder would need the home folder and it is unknown.
-std::filesystem::path cache_dir_location(history::Platform platform, const CacheDirEnv& env);
+std::filesystem::path cache_dir_location(base::Platform platform, const CacheDirEnv& env);
 
 // The measurement database of this user (not created here); empty when the
 // home folder is unknown.

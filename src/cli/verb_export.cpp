@@ -26,8 +26,9 @@
 #include "cli/verbs.h"
 #include "export/copy_recommended.h"
 #include "export/output_root_check.h"
-#include "export/reviewer_picks.h"
-#include "history/data_dir.h"
+#include "base/data_dir.h"
+#include "history/learning_files.h"
+#include "review/scan_review.h"
 #include "history/decision_book.h"
 #include "input/discovery.h"
 
@@ -108,7 +109,7 @@ std::optional<ExportArgs> parse_args(std::span<const std::string> args, std::ost
 // tool only reads it. Empty when there is no home folder to find it in.
 fs::path learning_history_path() {
     const fs::path dir =
-        history::data_dir_location(history::current_platform(), history::current_data_dir_env());
+        base::data_dir_location(base::current_platform(), base::current_data_dir_env());
     return dir.empty() ? dir : dir / history::LEARNING_JSONL_NAME;
 }
 
@@ -135,13 +136,13 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
 
     // Read before the long analysis, so a history that cannot be read stops
     // the run before anything is copied without the reviewer's decisions.
-    history::DecisionBook decisions;
+    auto decisions = std::make_shared<history::DecisionBook>();
     if (a->xmp != exporting::XmpMode::none) {
         const fs::path jsonl = learning_history_path();
-        if (!jsonl.empty()) decisions = history::DecisionBook::load(jsonl);
-        if (!decisions.read_error().empty()) {
+        if (!jsonl.empty()) *decisions = history::DecisionBook::load(jsonl);
+        if (!decisions->read_error().empty()) {
             err << "brevant-cull export: cannot read the learning history: "
-                << terminal_safe(decisions.read_error())
+                << terminal_safe(decisions->read_error())
                 << "; nothing copied (--no-xmp exports without the reviewer's decisions)\n";
             return 1;
         }
@@ -173,9 +174,16 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
 
     err << "Copying " << results.size() << " photos into " << terminal_safe(root.string()) << "\n";
+    // The scan as the window reviews it: its groups, and the decisions of the
+    // history matched to them.
+    std::vector<review::PhotoRef> refs;
+    refs.reserve(results.size());
+    for (const analysis::PhotoResult& r : results) refs.push_back(std::make_shared<const analysis::PhotoResult>(r));
+    review::ScanReview scan;
+    scan.install(review::ScanReview::prepare(std::move(refs), a->folder, a->profile, std::move(decisions)));
     exporting::ExportOptions export_options;
     export_options.xmp = a->xmp;
-    export_options.reviewer_picks = exporting::reviewer_picks(results, decisions, a->folder);
+    export_options.reviewer_picks = scan.reviewer_picks();
     exporting::ExportOutcome outcome;
     try {
         outcome = exporting::export_photos(results, root, export_options);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli/terminal_text.h"
-#include "analysis/task_pool.h"
+#include "workers/task_pool.h"
 #include "cli/verbs.h"
 #include "history/json_line.h"
 #include "input/decode.h"
@@ -153,7 +153,7 @@ int run_info(std::span<const std::string> args, std::ostream& out, std::ostream&
         }
     };
     {
-        analysis::TaskPool pool(analysis::TaskPool::resolve_jobs(0));
+        workers::TaskPool pool(workers::TaskPool::resolve_jobs(0));
         for (std::size_t i = 0; i < files.size(); ++i) {
             pool.wait_for_slot();
             print_ready();

@@ -15,7 +15,7 @@
 #include "export/output_layout.h"
 #include "export/photo_copy.h"
 #include "export/report.h"
-#include "export/reviewer_picks.h"
+#include "analysis/ai_pick.h"
 #include "export/root_lock.h"
 #include "export/sidecar.h"
 #include "input/extension.h"
@@ -52,7 +52,7 @@ public:
     MetadataWriter(const std::vector<analysis::PhotoResult>& results, const ExportOptions& options)
         : mode_(options.xmp), decisions_(options.reviewer_picks) {
         if (mode_ == XmpMode::none) return;
-        for (const auto& [group, index] : group_ai_picks(results)) ai_picks_[group] = &results[index];
+        for (const auto& [group, index] : analysis::group_ai_picks(results)) ai_picks_[group] = &results[index];
     }
 
     // The bytes the copy of `record` should hold instead of its source's, when

@@ -28,7 +28,7 @@ enum class XmpMode {
 struct ExportOptions {
     XmpMode xmp = XmpMode::sidecar;
     // The reviewer's pick of each reviewed group: group id -> file name of the
-    // chosen frame, already matched to this scan (see reviewer_picks.h). A
+    // chosen frame, already matched to this scan (see review/scan_review.h). A
     // group that is not here has no decision.
     std::map<std::string, std::string> reviewer_picks;
 };

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "analysis/number_text.h"
+#include "base/number_text.h"
 #include "export/temp_file.h"
 
 namespace cull::exporting {
@@ -14,11 +14,11 @@ namespace cull::exporting {
 using analysis::PhotoResult;
 
 std::string report_text(const std::vector<PhotoResult>& results) {
-    std::string out = analysis::csv_row(
+    std::string out = base::csv_row(
         std::vector<std::string>(analysis::PHOTO_RESULT_FIELDS.begin(),
                                  analysis::PHOTO_RESULT_FIELDS.end()));
     for (const PhotoResult& r : results) {
-        out += analysis::csv_row({
+        out += base::csv_row({
             r.file_path, r.file_name, r.extension, std::to_string(r.width),
             std::to_string(r.height), r.sharpness.text(), r.exposure_score.text(),
             r.contrast_score.text(), r.noise_score.text(), r.overall_score.text(), r.confidence,

@@ -20,7 +20,7 @@ std::string failure_text(const char* what, const std::filesystem::path& path, in
 
 constexpr int APPEND_FLAGS = O_RDWR | O_APPEND | O_CLOEXEC;  // read: to see the last byte
 
-Outcome write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
+base::Outcome write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
     // One write for the whole record. A regular file only takes less at a
     // full disk or a size limit; the rest is then tried so the error shows.
     const char* data = bytes.data();
@@ -29,12 +29,12 @@ Outcome write_all(int fd, std::string_view bytes, const std::filesystem::path& p
         ssize_t n = ::write(fd, data, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return Outcome::failure(failure_text("Could not write", path, errno));
+            return base::Outcome::failure(failure_text("Could not write", path, errno));
         }
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    return Outcome::success();
+    return base::Outcome::success();
 }
 
 enum class Created { No, Yes, Failed };
@@ -42,7 +42,7 @@ enum class Created { No, Yes, Failed };
 // Creates `path` holding `content`, or finds that it exists already. The
 // content is written under a temporary name and linked into place, so no
 // other writer ever sees the new file without its header.
-Created create_with(const std::filesystem::path& path, std::string_view content, Outcome& failure) {
+Created create_with(const std::filesystem::path& path, std::string_view content, base::Outcome& failure) {
     static std::atomic<unsigned> counter{0};
     std::string tmp;
     int fd = -1;
@@ -54,11 +54,11 @@ Created create_with(const std::filesystem::path& path, std::string_view content,
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        failure = Outcome::failure(failure_text("Could not create", path, errno));
+        failure = base::Outcome::failure(failure_text("Could not create", path, errno));
         return Created::Failed;
     }
-    Outcome wrote = write_all(fd, content, path);
-    if (::close(fd) != 0 && wrote) wrote = Outcome::failure(failure_text("Could not write", path, errno));
+    base::Outcome wrote = write_all(fd, content, path);
+    if (::close(fd) != 0 && wrote) wrote = base::Outcome::failure(failure_text("Could not write", path, errno));
     Created result = Created::Failed;
     if (!wrote) {
         failure = wrote;
@@ -71,16 +71,16 @@ Created create_with(const std::filesystem::path& path, std::string_view content,
         int direct = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (direct < 0) {
             if (errno == EEXIST) result = Created::No;
-            else failure = Outcome::failure(failure_text("Could not create", path, errno));
+            else failure = base::Outcome::failure(failure_text("Could not create", path, errno));
         } else {
-            Outcome direct_wrote = write_all(direct, content, path);
+            base::Outcome direct_wrote = write_all(direct, content, path);
             if (::close(direct) != 0 && direct_wrote)
-                direct_wrote = Outcome::failure(failure_text("Could not write", path, errno));
+                direct_wrote = base::Outcome::failure(failure_text("Could not write", path, errno));
             if (direct_wrote) result = Created::Yes;
             else failure = direct_wrote;
         }
     } else {
-        failure = Outcome::failure(failure_text("Could not create", path, errno));
+        failure = base::Outcome::failure(failure_text("Could not create", path, errno));
     }
     ::unlink(tmp.c_str());
     return result;
@@ -107,28 +107,28 @@ bool ends_with_line_end(int fd, bool& ok) {
 
 }  // namespace
 
-Outcome append_record(const std::filesystem::path& path, std::string_view header_if_new,
+base::Outcome append_record(const std::filesystem::path& path, std::string_view header_if_new,
                       std::string_view record, std::string_view line_end) {
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
         if (header_if_new.empty()) {
             fd = ::open(path.c_str(), APPEND_FLAGS | O_CREAT, 0666);
-            if (fd < 0) return Outcome::failure(failure_text("Could not open", path, errno));
+            if (fd < 0) return base::Outcome::failure(failure_text("Could not open", path, errno));
             break;
         }
         fd = ::open(path.c_str(), APPEND_FLAGS);
         if (fd >= 0) break;
-        if (errno != ENOENT) return Outcome::failure(failure_text("Could not open", path, errno));
+        if (errno != ENOENT) return base::Outcome::failure(failure_text("Could not open", path, errno));
         std::string first(header_if_new);
         first.append(record);
-        Outcome failure;
+        base::Outcome failure;
         switch (create_with(path, first, failure)) {
-            case Created::Yes: return Outcome::success();
+            case Created::Yes: return base::Outcome::success();
             case Created::Failed: return failure;
             case Created::No: break;  // another writer made it meanwhile: append to theirs
         }
     }
-    if (fd < 0) return Outcome::failure(failure_text("Could not open", path, ENOENT));
+    if (fd < 0) return base::Outcome::failure(failure_text("Could not open", path, ENOENT));
 
     // Another writer's record may be landing right now, its bytes showing
     // one page at a time: hold an advisory lock so the look at the last byte
@@ -142,11 +142,11 @@ Outcome append_record(const std::filesystem::path& path, std::string_view header
     if (!ok) {
         int err = errno;
         ::close(fd);
-        return Outcome::failure(failure_text("Could not read", path, err));
+        return base::Outcome::failure(failure_text("Could not read", path, err));
     }
     out.append(record);
-    Outcome wrote = write_all(fd, out, path);
-    if (::close(fd) != 0 && wrote) return Outcome::failure(failure_text("Could not write", path, errno));
+    base::Outcome wrote = write_all(fd, out, path);
+    if (::close(fd) != 0 && wrote) return base::Outcome::failure(failure_text("Could not write", path, errno));
     return wrote;
 }
 

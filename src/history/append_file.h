@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "history/outcome.h"
+#include "base/outcome.h"
 
 namespace cull::history {
 
@@ -21,7 +21,7 @@ namespace cull::history {
 // file when missing; a new file first gets `header_if_new` (may be empty).
 // `line_end` closes a cut-off last line. The failure text names the path and
 // the reason.
-Outcome append_record(const std::filesystem::path& path, std::string_view header_if_new,
+base::Outcome append_record(const std::filesystem::path& path, std::string_view header_if_new,
                       std::string_view record, std::string_view line_end);
 
 }  // namespace cull::history

@@ -4,7 +4,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "analysis/number_text.h"
+#include "base/number_text.h"
+#include "base/utf8.h"
 
 namespace cull::history {
 
@@ -71,38 +72,7 @@ std::string json_string(std::string_view text) {
 
 std::string number_text(const Number& number) {
     if (const auto* whole = std::get_if<std::int64_t>(&number)) return std::to_string(*whole);
-    return analysis::real_text(std::get<double>(number));
-}
-
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len;
-        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c == 0xE0) len = 3, lo = 0xA0;
-        else if (c == 0xED) len = 3, hi = 0x9F;  // no UTF-16 surrogates
-        else if (c >= 0xE1 && c <= 0xEF) len = 3;
-        else if (c == 0xF0) len = 4, lo = 0x90;
-        else if (c >= 0xF1 && c <= 0xF3) len = 4;
-        else if (c == 0xF4) len = 4, hi = 0x8F;  // nothing above U+10FFFF
-        else return false;
-        if (n - i < len) return false;
-        auto second = static_cast<unsigned char>(text[i + 1]);
-        if (second < lo || second > hi) return false;
-        for (std::size_t k = 2; k < len; ++k) {
-            auto cont = static_cast<unsigned char>(text[i + k]);
-            if (cont < 0x80 || cont > 0xBF) return false;
-        }
-        i += len;
-    }
-    return true;
+    return base::real_text(std::get<double>(number));
 }
 
 EncodedLine json_line(const LearningEvent& e) {
@@ -113,7 +83,7 @@ EncodedLine json_line(const LearningEvent& e) {
         {"user_confidence", &e.user_confidence},
     };
     for (const auto& [key, value] : texts) {
-        if (!is_valid_utf8(*value))
+        if (!base::is_valid_utf8(*value))
             return {{}, "The " + std::string(key) + " text is not valid UTF-8: " + *value};
     }
     const std::pair<std::string_view, const Number*> numbers[] = {

@@ -30,10 +30,6 @@ std::string json_string(std::string_view text);
 // "62.3" / "0.0" for a real, "0" for a whole number.
 std::string number_text(const Number& number);
 
-// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view text);
-
 // The encoded line of a record, or why it cannot be encoded.
 struct EncodedLine {
     std::string text;   // the whole line, line end included

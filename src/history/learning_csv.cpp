@@ -2,17 +2,17 @@
 
 #include <vector>
 
-#include "analysis/number_text.h"
+#include "base/number_text.h"
 #include "history/json_line.h"
 
 namespace cull::history {
 
 std::string learning_csv_header() {
-    return analysis::csv_row(std::vector<std::string>(LEARNING_CSV_COLUMNS.begin(), LEARNING_CSV_COLUMNS.end()));
+    return base::csv_row(std::vector<std::string>(LEARNING_CSV_COLUMNS.begin(), LEARNING_CSV_COLUMNS.end()));
 }
 
 std::string learning_csv_row(const LearningEvent& e) {
-    return analysis::csv_row({
+    return base::csv_row({
         e.timestamp,
         e.action,
         e.profile,

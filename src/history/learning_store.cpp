@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "history/append_file.h"
-#include "history/data_dir.h"
+#include "base/data_dir.h"
+#include "history/learning_files.h"
 #include "history/json_line.h"
 #include "history/learning_csv.h"
 #include "history/line_reader.h"
@@ -98,18 +99,18 @@ void count_action(const std::optional<std::string>& action, LearningStats& stats
 
 }  // namespace
 
-Outcome append_learning_event(const LearningEvent& event) {
+base::Outcome append_learning_event(const LearningEvent& event) {
     // Encode first: a record with no valid form must leave both files alone.
     EncodedLine line = json_line(event);
-    if (!line.ok()) return Outcome::failure(line.error);
+    if (!line.ok()) return base::Outcome::failure(line.error);
     const std::string row = learning_csv_row(event);
 
-    PathResult jsonl = learning_jsonl();
-    if (!jsonl.ok()) return Outcome::failure(jsonl.error);
-    if (Outcome out = append_record(jsonl.path, {}, line.text, JSON_LINE_END); !out) return out;
+    base::PathResult jsonl = learning_jsonl();
+    if (!jsonl.ok()) return base::Outcome::failure(jsonl.error);
+    if (base::Outcome out = append_record(jsonl.path, {}, line.text, JSON_LINE_END); !out) return out;
 
-    PathResult csv = learning_csv();
-    if (!csv.ok()) return Outcome::failure(csv.error);
+    base::PathResult csv = learning_csv();
+    if (!csv.ok()) return base::Outcome::failure(csv.error);
     return append_record(csv.path, learning_csv_header(), row, "\r\n");
 }
 
@@ -125,7 +126,7 @@ LearningRead read_learning_events(const fs::path& path) {
 }
 
 LearningRead read_learning_events() {
-    PathResult jsonl = learning_jsonl();
+    base::PathResult jsonl = learning_jsonl();
     if (!jsonl.ok()) return {{}, jsonl.error};
     return read_learning_events(jsonl.path);
 }
@@ -152,7 +153,7 @@ StatsResult learning_stats(const fs::path& jsonl) {
 }
 
 StatsResult learning_stats() {
-    PathResult jsonl = learning_jsonl();
+    base::PathResult jsonl = learning_jsonl();
     if (!jsonl.ok()) return {std::nullopt, jsonl.error};
     return learning_stats(jsonl.path);
 }

@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "history/learning_event.h"
-#include "history/outcome.h"
+#include "base/outcome.h"
 
 namespace cull::history {
 
@@ -39,7 +39,7 @@ struct LearningStats {
 // A record that cannot be encoded is not written at all. A failure ends the
 // call at once and is not undone: when the CSV fails after the JSON line went
 // out, that line stays and counts from then on.
-Outcome append_learning_event(const LearningEvent& event);
+base::Outcome append_learning_event(const LearningEvent& event);
 
 // The text of the "Learning Save Failed" box for a failure of the above:
 // "Could not save learning record:\n\n{error}".

@@ -8,7 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "analysis/terminal_text.h"
+#include "base/terminal_text.h"
+#include "base/utf8.h"
 #include "metadata/exiv2_setup.h"
 
 namespace cull::metadata {
@@ -150,7 +151,7 @@ std::string valid_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t len = analysis::utf8_sequence_length(text, i);
+        const std::size_t len = base::utf8_sequence_length(text, i);
         out += len == 0 ? REPLACEMENT : text.substr(i, len);
         i += len == 0 ? 1 : len;
     }
@@ -164,7 +165,7 @@ std::string clean_text(std::string_view raw, std::size_t max_bytes) {
     std::string out;
     bool clipped = false;
     for (std::size_t i = 0; i < raw.size();) {
-        const std::size_t len = analysis::utf8_sequence_length(raw, i);
+        const std::size_t len = base::utf8_sequence_length(raw, i);
         const std::string_view piece = len == 0 ? REPLACEMENT : raw.substr(i, len);
         if (out.size() + piece.size() > max_bytes) {
             clipped = true;

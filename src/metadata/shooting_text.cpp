@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "analysis/terminal_text.h"
+#include "base/terminal_text.h"
 
 namespace cull::metadata {
 namespace {
@@ -76,6 +76,6 @@ std::string shooting_line(const ShootingData& data) {
     return line;
 }
 
-std::string visible_text(std::string_view text) { return analysis::terminal_safe(text); }
+std::string visible_text(std::string_view text) { return base::terminal_safe(text); }
 
 }  // namespace cull::metadata

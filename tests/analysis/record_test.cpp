@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "analysis/number_text.h"
+#include "base/number_text.h"
 #include "analysis/score.h"
 #include "analysis/vocabulary.h"
 
@@ -48,10 +48,10 @@ TEST(Score, UndecodableZeroPrintsAsWholeNumber) {
 }
 
 TEST(NumberText, ShortestRoundTripWithADecimal) {
-    EXPECT_EQ(real_text(62.3), "62.3");
-    EXPECT_EQ(real_text(100.0), "100.0");
-    EXPECT_EQ(real_text(0.1 + 0.2), "0.30000000000000004");
-    EXPECT_EQ(real_text(-1.5), "-1.5");
+    EXPECT_EQ(base::real_text(62.3), "62.3");
+    EXPECT_EQ(base::real_text(100.0), "100.0");
+    EXPECT_EQ(base::real_text(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(base::real_text(-1.5), "-1.5");
 }
 
 TEST(NumberText, CsvQuotesOnlyWhenNeeded) {
@@ -65,8 +65,8 @@ TEST(NumberText, CsvQuotesOnlyWhenNeeded) {
         {"\u2605\u2605 semi;colon 'single'", "\u2605\u2605 semi;colon 'single'"},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(csv_field(c.in), c.out) << c.in;
-    EXPECT_EQ(csv_row({"a", "b,c", ""}), "a,\"b,c\",\r\n");
+    for (const auto& c : cases) EXPECT_EQ(base::csv_field(c.in), c.out) << c.in;
+    EXPECT_EQ(base::csv_row({"a", "b,c", ""}), "a,\"b,c\",\r\n");
 }
 
 TEST(Vocabulary, CategoryRanksWithUnknownLast) {

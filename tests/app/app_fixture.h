@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "workers/display_pool.h"
-#include "app/tamsel_app.h"
+#include "app/window/tamsel_app.h"
 #include "fake_dialogs.h"
 #include "support/fixtures.h"
 

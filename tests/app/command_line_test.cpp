@@ -12,8 +12,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/command_line.h"
-#include "app/start_up.h"
+#include "app/window/command_line.h"
+#include "app/window/start_up.h"
 #include "app_fixture.h"
 #include "support/fixtures.h"
 #include "support/heif_fixtures.h"

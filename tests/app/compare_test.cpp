@@ -12,7 +12,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/compare_view.h"
+#include "app/views/compare_view.h"
 #include "review_fixture.h"
 
 namespace cull::test {

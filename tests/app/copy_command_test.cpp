@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/copy_texts.h"
-#include "app/preferences.h"
+#include "app/commands/copy_texts.h"
+#include "app/window/preferences.h"
 #include "metadata/xmp_packet.h"
 #include "review_fixture.h"
 

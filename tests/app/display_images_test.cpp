@@ -13,9 +13,9 @@
 #include <mutex>
 #include <thread>
 
-#include "app/display_cache.h"
-#include "app/display_images.h"
-#include "app/image_render.h"
+#include "app/display/display_cache.h"
+#include "app/display/display_images.h"
+#include "app/display/image_render.h"
 #include "review_fixture.h"
 
 namespace cull::test {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/dialogs.h"
+#include "app/window/dialogs.h"
 
 namespace cull::test {
 

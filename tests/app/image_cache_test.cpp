@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/image_render.h"
+#include "app/display/image_render.h"
 #include "review_fixture.h"
 
 namespace cull::test {

@@ -1,6 +1,6 @@
 // Fitting frames into the thumbnail and preview boxes, and rendering them on
 // white.
-#include "app/image_render.h"
+#include "app/display/image_render.h"
 
 #include <gtest/gtest.h>
 

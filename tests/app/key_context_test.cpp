@@ -15,7 +15,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/full_view.h"
+#include "app/views/full_view.h"
 #include "review_fixture.h"
 #include "table_access.h"
 

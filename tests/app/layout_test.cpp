@@ -8,8 +8,8 @@
 #include <QSplitter>
 #include <QTreeView>
 
-#include "app/elided_label.h"
-#include "app/window_geometry.h"
+#include "app/window/elided_label.h"
+#include "app/window/window_geometry.h"
 #include "review_fixture.h"
 
 namespace cull::test {

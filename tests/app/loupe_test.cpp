@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QTest>
 
-#include "app/loupe.h"
+#include "app/views/loupe.h"
 #include "review_fixture.h"
 
 namespace cull::test {

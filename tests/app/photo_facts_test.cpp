@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/histogram_view.h"
+#include "app/panel/histogram_view.h"
 #include "metadata/exif_builder.h"
 #include "review_fixture.h"
 

@@ -12,7 +12,7 @@
 
 #include "analysis/analyze_folder.h"
 #include "analysis/score.h"
-#include "app/click_label.h"
+#include "app/window/click_label.h"
 #include "app_fixture.h"
 #include "support/fixtures.h"
 #include "table_access.h"

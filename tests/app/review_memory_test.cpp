@@ -12,8 +12,8 @@
 #include <QTest>
 #include <atomic>
 
-#include "app/preferences.h"
-#include "app/styles.h"
+#include "app/window/preferences.h"
+#include "app/window/styles.h"
 #include "history/learning_event.h"
 #include "history/learning_store.h"
 #include "review_fixture.h"

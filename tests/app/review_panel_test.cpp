@@ -7,8 +7,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "app/image_render.h"
-#include "app/styles.h"
+#include "app/display/image_render.h"
+#include "app/window/styles.h"
 #include "review_fixture.h"
 #include "table_access.h"
 

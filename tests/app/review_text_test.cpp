@@ -1,6 +1,6 @@
 // Texts of the review panel: rank explanation, card captions, counters and
 // the learning line.
-#include "app/review_text.h"
+#include "app/panel/review_text.h"
 
 #include <array>
 #include <utility>

@@ -16,10 +16,10 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "app/full_view.h"
-#include "app/image_render.h"
-#include "app/preferences.h"
-#include "app/shortcuts.h"
+#include "app/views/full_view.h"
+#include "app/display/image_render.h"
+#include "app/window/preferences.h"
+#include "app/keys/shortcuts.h"
 #include "review_fixture.h"
 #include "table_access.h"
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/post_box.h"
+#include "app/display/post_box.h"
 #include "app_fixture.h"
 #include "cache/cache_dir.h"
 #include "support/fixtures.h"

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <random>
 
-#include "app/start_up.h"
+#include "app/window/start_up.h"
 #include "app_fixture.h"
 #include "support/fixtures.h"
 #include "table_access.h"

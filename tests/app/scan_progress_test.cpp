@@ -1,5 +1,5 @@
 // The scan's progress bar and time-left estimate, replayed over a recorded scan.
-#include "app/scan_progress.h"
+#include "app/commands/scan_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/results_model.h"
-#include "app/tamsel_app.h"
+#include "app/table/results_model.h"
+#include "app/window/tamsel_app.h"
 
 namespace cull::test {
 

@@ -17,8 +17,8 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "app/styles.h"
-#include "app/window_geometry.h"
+#include "app/window/styles.h"
+#include "app/window/window_geometry.h"
 #include "app_fixture.h"
 #include "table_access.h"
 

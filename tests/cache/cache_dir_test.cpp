@@ -5,7 +5,7 @@
 namespace cull::cache {
 namespace {
 
-using history::Platform;
+using base::Platform;
 
 TEST(CacheDir, LocationPerPlatform) {
     struct Case {

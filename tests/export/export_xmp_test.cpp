@@ -12,7 +12,7 @@
 #include "analysis/vocabulary.h"
 #include "export/copy_recommended.h"
 #include "export/report.h"
-#include "export/reviewer_picks.h"
+#include "review/scan_review.h"
 #include "export_test_util.h"
 #include "history/decision_book.h"
 #include "metadata/xmp_packet.h"
@@ -176,7 +176,12 @@ TEST(ExportXmp, TheReviewersDecisionsReachTheSidecars) {
         event((dir / "elsewhere").string(), "choose_this_instead", "G003", "F.jpg", "G.jpg"),
     });
     ExportOptions options;
-    options.reviewer_picks = reviewer_picks(records, book, shoot);
+    // Matched to this scan as the window and the tool match them.
+    std::vector<review::PhotoRef> refs;
+    for (const PhotoResult& r : records) refs.push_back(std::make_shared<const PhotoResult>(r));
+    review::ScanReview scan;
+    scan.install(review::ScanReview::prepare(refs, shoot, "", std::make_shared<history::DecisionBook>(book)));
+    options.reviewer_picks = scan.reviewer_picks();
     EXPECT_EQ(options.reviewer_picks,
               (std::map<std::string, std::string>{{"G001", "C.jpg"}, {"G002", "D.jpg"}}));
     const fs::path out = dir / "out";

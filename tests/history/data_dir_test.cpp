@@ -1,14 +1,18 @@
 // Where the per-user data folder lives, and that it is created on demand.
-#include "history/data_dir.h"
+#include "base/data_dir.h"
 
 #include <gtest/gtest.h>
 
+#include "history/learning_files.h"
 #include "history_env.h"
 
 namespace cull::history {
 namespace {
 
 namespace fs = std::filesystem;
+using base::app_data_dir;
+using base::DataDirEnv;
+using base::Platform;
 
 TEST(DataDir, LocationFollowsThePlatformRules) {
     struct Case {
@@ -26,20 +30,20 @@ TEST(DataDir, LocationFollowsThePlatformRules) {
         {Platform::Other, {home, std::nullopt, std::nullopt}, "/home/ann/.local/share/Brevant Photo Culling"},
         {Platform::Other, {std::nullopt, std::nullopt, std::nullopt}, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(data_dir_location(c.platform, c.env), c.expected) << c.expected;
+    for (const Case& c : cases) EXPECT_EQ(base::data_dir_location(c.platform, c.env), c.expected) << c.expected;
 }
 
 TEST(DataDir, CreatesTheFolderWithItsParentsButNotTheFiles) {
     test::TempDir tmp;
     test::ScopedEnv xdg("XDG_DATA_HOME", (tmp / "a" / "b").string());
     for (int call = 0; call < 2; ++call) {  // an existing folder is no error
-        PathResult dir = app_data_dir();
+        base::PathResult dir = app_data_dir();
         ASSERT_TRUE(dir.ok()) << dir.error;
         EXPECT_EQ(dir.path, tmp / "a" / "b" / "Brevant Photo Culling");
         EXPECT_TRUE(fs::is_directory(dir.path));
     }
-    PathResult jsonl = learning_jsonl();
-    PathResult csv = learning_csv();
+    base::PathResult jsonl = learning_jsonl();
+    base::PathResult csv = learning_csv();
     EXPECT_EQ(jsonl.path, tmp / "a" / "b" / "Brevant Photo Culling" / "learning_history.jsonl");
     EXPECT_EQ(csv.path, tmp / "a" / "b" / "Brevant Photo Culling" / "learning_history.csv");
     EXPECT_FALSE(fs::exists(jsonl.path));
@@ -50,7 +54,7 @@ TEST(DataDir, EmptyXdgDataHomeMeansTheHomeFolder) {
     test::TempDir tmp;
     test::ScopedEnv home("HOME", tmp.path().string());
     test::ScopedEnv xdg("XDG_DATA_HOME", "");
-    PathResult dir = app_data_dir();
+    base::PathResult dir = app_data_dir();
     ASSERT_TRUE(dir.ok()) << dir.error;
     EXPECT_EQ(dir.path, tmp / ".local" / "share" / "Brevant Photo Culling");
     EXPECT_TRUE(fs::is_directory(dir.path));
@@ -60,7 +64,7 @@ TEST(DataDir, FolderThatCannotBeCreatedIsReportedWithItsPath) {
     test::TempDir tmp;
     test::write_bytes(tmp / "file", "not a folder");
     test::ScopedEnv xdg("XDG_DATA_HOME", (tmp / "file").string());
-    PathResult dir = app_data_dir();
+    base::PathResult dir = app_data_dir();
     EXPECT_FALSE(dir.ok());
     EXPECT_NE(dir.error.find((tmp / "file" / "Brevant Photo Culling").string()), std::string::npos) << dir.error;
     EXPECT_FALSE(learning_jsonl().ok());

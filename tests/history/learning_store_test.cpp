@@ -43,7 +43,7 @@ TEST_F(LearningStore, FirstDecisionCreatesTheFolderAndBothFiles) {
     EXPECT_FALSE(fs::exists(jsonl())) << "counting must not create the history";
 
     LearningEvent e = decision(ACTION_ACCEPT_AI_PICK);
-    Outcome out = append_learning_event(e);
+    base::Outcome out = append_learning_event(e);
     ASSERT_TRUE(out.ok) << out.error;
     EXPECT_EQ(test::read_all(jsonl()), json_line(e).text);
     EXPECT_EQ(test::read_all(csv()),
@@ -170,7 +170,7 @@ TEST_F(LearningStore, CutOffLastLineIsNotGluedToTheNextRecord) {
 TEST_F(LearningStore, UnwritableHistoryReportsThePathAndWritesNothingAfter) {
     // The JSON-lines file cannot be opened: the CSV is not touched.
     fs::create_directories(jsonl());
-    Outcome out = append_learning_event(decision(ACTION_ACCEPT_AI_PICK));
+    base::Outcome out = append_learning_event(decision(ACTION_ACCEPT_AI_PICK));
     EXPECT_FALSE(out.ok);
     EXPECT_NE(out.error.find(jsonl().string()), std::string::npos) << out.error;
     EXPECT_FALSE(fs::exists(csv()));
@@ -184,7 +184,7 @@ TEST_F(LearningStore, UnwritableHistoryReportsThePathAndWritesNothingAfter) {
 
 TEST_F(LearningStore, CsvFailureKeepsTheJsonLineWrittenBeforeIt) {
     fs::create_directories(csv());
-    Outcome out = append_learning_event(decision(ACTION_ACCEPT_AI_PICK));
+    base::Outcome out = append_learning_event(decision(ACTION_ACCEPT_AI_PICK));
     EXPECT_FALSE(out.ok);
     EXPECT_NE(out.error.find(csv().string()), std::string::npos) << out.error;
     EXPECT_EQ(counts(), (LearningStats{1, 1, 0}));
@@ -192,7 +192,7 @@ TEST_F(LearningStore, CsvFailureKeepsTheJsonLineWrittenBeforeIt) {
 
 TEST_F(LearningStore, DataFolderThatCannotBeCreatedFailsEveryCall) {
     test::write_bytes(tmp / "data", "a file where the folder should be");
-    Outcome out = append_learning_event(decision(ACTION_ACCEPT_AI_PICK));
+    base::Outcome out = append_learning_event(decision(ACTION_ACCEPT_AI_PICK));
     EXPECT_FALSE(out.ok);
     EXPECT_NE(out.error.find(data_dir().string()), std::string::npos) << out.error;
     EXPECT_FALSE(learning_stats().stats);
@@ -202,7 +202,7 @@ TEST_F(LearningStore, DataFolderThatCannotBeCreatedFailsEveryCall) {
 TEST_F(LearningStore, RecordWithoutUtf8FormIsNotWrittenAtAll) {
     LearningEvent e = decision(ACTION_CHOOSE_THIS_INSTEAD);
     e.user_pick = "DSC_\xe9t\xe9.jpg";
-    Outcome out = append_learning_event(e);
+    base::Outcome out = append_learning_event(e);
     EXPECT_FALSE(out.ok);
     EXPECT_FALSE(fs::exists(jsonl()));
     EXPECT_FALSE(fs::exists(csv()));

@@ -1,0 +1,295 @@
+// Scan command: the folder check and resets on the GUI thread, the analysis
+// on a detached worker thread, progress texts parsed into the progress bar.
+#include <QLabel>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTreeView>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "app/window/preferences.h"
+#include "app/table/results_model.h"
+#include "app/window/tamsel_app.h"
+#include "cache/facts_store.h"
+#include "base/data_dir.h"
+#include "history/learning_files.h"
+#include "history/decision_book.h"
+
+namespace cull::app {
+
+namespace {
+
+double wall_clock_seconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+QString error_text(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+}  // namespace
+
+AnalyzeFn default_analyzer() {
+    return [](const std::filesystem::path& dir, const std::string& profile_label,
+              const analysis::ProgressCallback& progress, const analysis::CancelCallback& cancel) {
+        // Opened per scan on the worker: a store that has given up is retried
+        // next time, and no lock is shared with the GUI thread.
+        const auto store = cache::FactsStore::open_default();
+        analysis::AnalyzeOptions options;
+        options.cache = store.get();
+        auto found = analysis::analyze_folder(dir, profile_label, progress, cancel, options);
+        // The cache's one warning line goes out as a text that is no progress
+        // text; the worker shows it on the status line once the results are in.
+        if (const std::string warning = store->warning(); !warning.empty() && progress)
+            progress(warning);
+        return found;
+    };
+}
+
+namespace {
+bool is_progress_text(const std::string& text) {
+    return text.starts_with("Reading ") || text.starts_with("Scoring ");
+}
+
+// The reviewer's decisions as recorded so far; a history that cannot be read
+// restores nothing (the learning line says why).
+history::DecisionBook read_decisions(const std::filesystem::path& history_file) {
+    if (!history_file.empty()) {
+        try {
+            return history::DecisionBook::load(history_file);
+        } catch (const std::exception&) {
+        }
+    }
+    return history::DecisionBook::from_events({});
+}
+}  // namespace
+
+// A progress text as the analysis sends it, posted with its own copy of the
+// text. Static so the worker needs no pointer into a live TamselApp.
+static void post_progress(const std::shared_ptr<PostBox>& box, TamselApp* app, const std::string& text) {
+    box->post([app, copy = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))] {
+        app->update_scan_progress(copy);
+    });
+}
+
+bool TamselApp::scan_cancelled() const { return cancel_scan_requested->load(); }
+
+void TamselApp::update_status_threadsafe(const std::string& text) { post_progress(post_box, this, text); }
+
+void TamselApp::scan_folder() {
+    const QString folder_text = folder->text().trimmed();
+    // Used as typed: no tilde or variable expansion; relative to the working directory.
+    const std::filesystem::path dir(QFile::encodeName(folder_text).toStdString());
+    std::error_code ec;
+    if (folder_text.isEmpty() || !std::filesystem::exists(dir, ec)) {
+        dialogs.error(QStringLiteral("Folder required"), QStringLiteral("Please choose a valid folder first."));
+        return;
+    }
+
+    cancel_scan_requested->store(false);
+    focus_at_scan_start = root->focusWidget();
+    scan_start_time = wall_clock_seconds();
+    scan_pace = ScanPace{};
+    scan_review.clear();
+    display_images->reset();
+    last_shown_group = -1;
+    travel_forward = true;
+    set_progress(0);
+    status->setText(QStringLiteral("Scanning folder... RAW files can take longer than JPGs."));
+    feedback_status->setText(QStringLiteral("Scanning... you can cancel if needed"));
+    cancel_button->setEnabled(true);
+    clear_group_review();
+    preview_canvas->clear();
+    preview_img = QPixmap();
+    preview_name_label->clear();
+    close_compare();
+    show_preview_facts({});
+    group_header_label->setText(QStringLiteral("Scanning..."));
+    set_why_text(QStringLiteral("Scanning..."));
+    const std::string profile_label = profile->currentText().toStdString();
+    // Offered again at the next start-up.
+    preferences::set_last_folder(folder_text);
+    // Where the decisions are read from is settled here; the worker reads them.
+    const base::PathResult history_path = history::learning_jsonl();
+    const std::filesystem::path history_file = history_path.ok() ? history_path.path : std::filesystem::path();
+
+    // The worker gets copies of everything it uses and reaches the window only
+    // through the post box, so it may outlive the window; it is detached and
+    // never waited for.
+    try {
+        // Counted from now, so the process never misses a worker that has not started yet.
+        auto scope = std::make_shared<WorkerScope>();
+        std::thread([scope, box = post_box, cancel = cancel_scan_requested, analyze = analyzer, dir,
+                     profile_label, history_file, this] {
+            work(box, cancel, analyze, dir, profile_label, history_file, this);
+        }).detach();
+    } catch (const std::system_error& e) {
+        dialogs.error(QStringLiteral("Scan failed"), QString::fromUtf8(e.what()));
+        cancel_button->setEnabled(false);
+    }
+}
+
+void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<bool>> cancel,
+                     AnalyzeFn analyze, std::filesystem::path dir, std::string profile_label,
+                     std::filesystem::path history_file, TamselApp* app) {
+    std::vector<analysis::PhotoResult> found;
+    std::exception_ptr failure;
+    std::string notice;  // the last text that was no progress text, shown again at the end
+    try {
+        found = analyze(
+            dir, profile_label,
+            [&](const std::string& text) {
+                if (!is_progress_text(text)) notice = text;
+                post_progress(box, app, text);
+            },
+            [&] { return cancel->load(); });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (!failure && cancel->load()) {
+        box->post([app] {
+            // The old rows would lead nowhere: the table goes with the results.
+            app->clear_results_view();
+            app->status->setText(QStringLiteral("Scan cancelled."));
+            app->feedback_status->setText(QStringLiteral("Scan cancelled."));
+            app->set_progress(0);
+        });
+    } else if (!failure) {
+        try {
+            std::vector<PhotoRef> refs;
+            refs.reserve(found.size());
+            for (auto& r : found) refs.push_back(std::make_shared<const analysis::PhotoResult>(std::move(r)));
+            // Summaries and the history's decisions are worked out here, so the
+            // GUI thread never waits on them.
+            auto book = std::make_shared<history::DecisionBook>(read_decisions(history_file));
+            ScanReview::Installed scan =
+                ScanReview::prepare(std::move(refs), dir, profile_label, std::move(book));
+            box->post([app, scan = std::move(scan), dir]() mutable {
+                app->scan_review.install(std::move(scan));
+                app->populate_main_table();
+                app->scan_completed(dir);
+            });
+            box->post([app] { app->set_progress(100); });
+            if (!notice.empty())
+                box->post([app, text = QString::fromStdString(notice)] { app->status->setText(text); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        box->post([app, message = error_text(failure)] {
+            app->clear_results_view();
+            app->dialogs.error(QStringLiteral("Scan failed"), message);
+        });
+    }
+    box->post([app] { app->cancel_button->setEnabled(false); });
+}
+
+void TamselApp::scan_completed(const std::filesystem::path& dir) {
+    // Nothing opened (the "All Photos" view, or no group): the panel must
+    // not go on saying "Scanning...", and the counter names no group.
+    if (!current_photo) show_start_up_review_texts();
+    update_group_counter();
+    if (results.empty()) {
+        const QString where = QString::fromStdString(dir.string());
+        status->setText(QStringLiteral("No photos found in ") + where);
+        feedback_status->setText(QStringLiteral("No photos found."));
+    }
+    // The review starts on the table, unless the user put the focus
+    // elsewhere while the scan ran.
+    QWidget* now = root->focusWidget();
+    if (!now || now == focus_at_scan_start) tree->setFocus(Qt::OtherFocusReason);
+}
+
+void TamselApp::on_profile_chosen() {
+    const QString scanned_profile = QString::fromStdString(scan_review.profile());
+    if (scanned_profile.isEmpty()) return;  // nothing scanned yet: the next scan uses it anyway
+    if (profile->currentText() == scanned_profile) {
+        status->setText(QStringLiteral("Profile ") + scanned_profile +
+                        QStringLiteral(": the results on show were scanned with it."));
+        return;
+    }
+    status->setText(QStringLiteral("Profile ") + profile->currentText() +
+                    QStringLiteral(" applies from the next scan: press F5 to scan again with it (the results on show were scanned with ") +
+                    scanned_profile + QStringLiteral(")."));
+}
+
+void TamselApp::restore_last_folder() {
+    const QString last = preferences::last_folder();
+    if (last.isEmpty()) return;
+    folder->setText(last);
+    status->setText(QStringLiteral("Ready to scan: ") + last);
+}
+
+void TamselApp::cancel_scan() {
+    cancel_scan_requested->store(true);
+    status->setText(QStringLiteral("Cancelling scan... finishing current file"));
+    feedback_status->setText(QStringLiteral("Cancelling scan..."));
+    cancel_button->setEnabled(false);
+}
+
+namespace {
+// A whole number as text without leading zeros ("007" -> "7").
+QString plain_number(const QString& digits) {
+    qsizetype i = 0;
+    while (i + 1 < digits.size() && digits[i] == QLatin1Char('0')) ++i;
+    return digits.mid(i);
+}
+}  // namespace
+
+void TamselApp::update_scan_progress(const QString& text) {
+    status->setText(text);
+    feedback_status->setText(text);
+    static const QRegularExpression pattern(QStringLiteral("(Reading|Scoring)\\s+([0-9]+)/([0-9]+)"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch()) return;
+
+    const QString stage = m.captured(1);
+    const QString done = plain_number(m.captured(2));
+    const QString total = plain_number(m.captured(3));
+    const ScanStep step{stage == QLatin1String("Reading") ? ScanStage::Reading : ScanStage::Scoring,
+                        done.toDouble(), total.toDouble()};
+    const double elapsed = scan_start_time ? wall_clock_seconds() - *scan_start_time : 0.0;
+    const ScanEstimate estimate = scan_pace.update(step, elapsed, scan_workers);
+    set_progress(estimate.percent);
+    // Until a photo is known to be read there is no pace to go by.
+    const QString remaining = estimate.remaining ? format_seconds(*estimate.remaining)
+                                                 : QStringLiteral("--:--");
+    status->setText(QStringLiteral("%1 %2/%3  |  Elapsed %4  |  Remaining ~%5")
+                        .arg(stage, done, total, format_seconds(elapsed), remaining));
+    feedback_status->setText(QStringLiteral("%1: %2/%3").arg(stage, done, total));
+}
+
+QString TamselApp::format_seconds(double seconds) {
+    if (std::isnan(seconds) || std::isinf(seconds)) return QStringLiteral("--:--");
+    // Doubles throughout: even an absurdly long duration stays a whole number.
+    const double whole = std::floor(std::max(0.0, seconds));
+    const double secs = std::fmod(whole, 60.0);
+    const double all_mins = std::floor(whole / 60.0);
+    const double hrs = std::floor(all_mins / 60.0);
+    const double mins = std::fmod(all_mins, 60.0);
+    auto two = [](double v) { return QStringLiteral("%1").arg(static_cast<int>(v), 2, 10, QLatin1Char('0')); };
+    if (hrs > 0)
+        return QString::number(hrs, 'f', 0) + QLatin1Char(':') + two(mins) + QLatin1Char(':') + two(secs);
+    return QString::number(mins, 'f', 0) + QLatin1Char(':') + two(secs);
+}
+
+}  // namespace cull::app

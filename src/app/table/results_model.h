@@ -1,0 +1,143 @@
+#pragma once
+// The results table as a model: one row per group summary or per photo
+// record, with the two column layouts, and a filter proxy whose row filter is
+// the category filter of the "Filter:" drop-down.
+//
+// A row holds its record (not a copy) and the record's position in the list
+// it was filled from, so a selected row leads straight to its record, and a
+// row left over from an earlier scan can be told apart. The reviewed marks
+// and the reviewer's picks are read from a set and a map owned by the
+// window; `reviewed_changed` repaints the rows of one group only. A group
+// row shows the reviewer's pick in "Your Pick" (bold where it overrules the
+// AI pick); a photo row that is its group's reviewer pick has a bold name.
+//
+// GUI thread only.
+#include <QAbstractTableModel>
+#include <QPixmap>
+#include <QSortFilterProxyModel>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/window/review_names.h"
+
+namespace cull::app {
+
+// Row ids, as the table reports them in ROW_ID_ROLE of column 0 (raw bytes,
+// so a path that is not valid UTF-8 still leads back to its record).
+inline constexpr int ROW_ID_ROLE = Qt::UserRole;
+// What a click on a column heading sorts by: a number where the column
+// holds a count, a confidence, a category or scores, else the cell's text.
+inline constexpr int SORT_ROLE = Qt::UserRole + 1;
+inline constexpr std::string_view GROUP_PREFIX = "group::";
+inline constexpr std::string_view PHOTO_PREFIX = "photo::";
+
+struct TableColumn {
+    const char* id;
+    const char* heading;
+    int width;
+    Qt::Alignment alignment;
+};
+
+inline constexpr TableColumn GROUP_COLUMNS[] = {
+    {"group", "Group", 58, Qt::AlignCenter},
+    {"type", "Type", 105, Qt::AlignLeft | Qt::AlignVCenter},
+    {"count", "#", 44, Qt::AlignCenter},
+    {"best", "AI Pick", 145, Qt::AlignLeft | Qt::AlignVCenter},
+    {"confidence", "Conf.", 70, Qt::AlignCenter},
+    {"your_pick", "Your Pick", 120, Qt::AlignLeft | Qt::AlignVCenter},
+};
+
+inline constexpr TableColumn PHOTO_COLUMNS[] = {
+    {"category", "Category", 135, Qt::AlignLeft | Qt::AlignVCenter},
+    {"confidence", "Confidence", 82, Qt::AlignCenter},
+    {"group", "Group", 58, Qt::AlignCenter},
+    {"file", "File", 175, Qt::AlignLeft | Qt::AlignVCenter},
+    {"recommendation", "Recommendation", 130, Qt::AlignLeft | Qt::AlignVCenter},
+    {"why", "Why Selected", 330, Qt::AlignLeft | Qt::AlignVCenter},
+    {"technical", "Technical Details", 210, Qt::AlignLeft | Qt::AlignVCenter},
+};
+
+// Whether a group row passes the filter value `filter` ("All" or a category label).
+bool group_passes(const GroupSummary& g, const std::string& filter);
+// Whether a photo row passes it: its own category counts, not its group's type.
+bool photo_passes(const analysis::PhotoResult& r, const std::string& filter);
+// The photo view's order, as positions in `results`: category rank, then
+// group id, then file name, stably.
+std::vector<std::size_t> photos_in_table_order(const std::vector<PhotoRef>& results);
+// "Score {overall} | Sharp {sharpness} | Exp {exposure} | Noise {noise}".
+QString technical_text(const analysis::PhotoResult& r);
+
+class ResultsModel final : public QAbstractTableModel {
+public:
+    enum class Layout { Groups, Photos };
+
+    // `reviewed` (group ids) must outlive the model.
+    ResultsModel(const std::set<std::string>* reviewed, QObject* parent);
+    // The reviewer's pick per group id (file names); must outlive the model.
+    void set_your_picks(const std::map<std::string, std::string>* picks) { your_picks_ = picks; }
+
+    // Replace every row: one per group in the order given, or one per photo
+    // of `results` in the photo view's order.
+    void show_groups(const std::vector<GroupRef>& groups);
+    void show_photos(const std::vector<PhotoRef>& results);
+    // Whether the photo rows are those of exactly this result list.
+    bool holds_photos_of(const std::vector<PhotoRef>& results) const { return source_ == results; }
+
+    Layout layout() const { return layout_; }
+    // The records behind a row (null for the other kind or a bad row).
+    GroupRef group_at(int row) const;
+    PhotoRef photo_at(int row) const;
+    // Position of the row's record in the list it was filled from.
+    std::size_t position_at(int row) const;
+    // Group id of a row: its group, or its photo's group ("" for none).
+    std::string group_id_at(int row) const;
+    const std::vector<GroupRef>& groups() const { return groups_; }
+
+    // The rows showing `group_id` have changed reviewed state or reviewer's
+    // pick (one row in the group view); with an empty id, every row has.
+    void reviewed_changed(const std::string& group_id);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    bool reviewed(int row) const;
+    QVariant sort_key(int row, int column) const;
+    // The reviewer's pick of a group ("" for none).
+    std::string your_pick(const std::string& group_id) const;
+    // The column that shows the reviewer's pick, and whether a row's cell in
+    // it is bold: a group's pick other than the AI pick, a photo that is its
+    // group's pick.
+    int your_pick_column() const;
+    bool your_pick_stands_out(int row) const;
+
+    const std::set<std::string>* reviewed_;
+    const std::map<std::string, std::string>* your_picks_ = nullptr;
+    Layout layout_ = Layout::Groups;
+    std::vector<GroupRef> groups_;
+    std::vector<PhotoRef> photos_;
+    std::vector<PhotoRef> source_;  // the result list the photo rows came from
+    std::vector<std::size_t> positions_;
+    QPixmap tick_;
+};
+
+// The rows of a ResultsModel that pass the category filter, in model order.
+class ResultsFilter final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void set_filter(const std::string& filter);
+    const std::string& filter() const { return filter_; }
+
+protected:
+    bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    std::string filter_ = "All";
+};
+
+}  // namespace cull::app

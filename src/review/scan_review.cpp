@@ -1,0 +1,117 @@
+#include "review/scan_review.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "history/decision_book.h"
+
+namespace cull::review {
+
+ScanReview::Installed ScanReview::prepare(std::vector<PhotoRef> results, std::filesystem::path folder,
+                                          std::string profile,
+                                          std::shared_ptr<history::DecisionBook> book) {
+    Installed scan;
+    scan.groups = build_group_summaries(results);
+    if (book) scan.restored = restore_review(*book, folder, scan.groups);
+    scan.results = std::move(results);
+    scan.folder = std::move(folder);
+    scan.profile = std::move(profile);
+    scan.book = std::move(book);
+    return scan;
+}
+
+void ScanReview::clear() {
+    results_.clear();
+    groups_.clear();
+    folder_.clear();
+    profile_.clear();
+    reviewed_.clear();
+    your_picks_.clear();
+    current_group_index_ = -1;
+    current_group_ = nullptr;
+    current_photo_ = nullptr;
+    ai_pick_ = nullptr;
+    tell(Change::cleared);
+}
+
+void ScanReview::install(Installed scan) {
+    results_ = std::move(scan.results);
+    groups_ = std::move(scan.groups);
+    folder_ = std::move(scan.folder);
+    profile_ = std::move(scan.profile);
+    if (scan.book) book_ = std::move(scan.book);
+    reviewed_ = std::move(scan.restored.reviewed);
+    your_picks_ = std::move(scan.restored.your_picks);
+    current_group_index_ = -1;
+    current_group_ = nullptr;
+    current_photo_ = nullptr;
+    ai_pick_ = nullptr;
+    tell(Change::installed);
+}
+
+void ScanReview::record_decision(const std::string& folder_text, const std::string& group_id,
+                                 const std::string& action, const std::string& ai_pick,
+                                 const std::string& user_pick) {
+    // A photo in no group, decided with no group open, belongs to no group.
+    if (group_id.empty()) return;
+    if (book_) book_->record(folder_text, group_id, ai_pick, history::ReviewDecision{action, user_pick});
+    const GroupRef group = group_named(group_id);
+    if (!group || group->best != ai_pick) return;
+    your_picks_[group_id] = user_pick;
+    tell(Change::decision, group_id);
+}
+
+bool ScanReview::mark_reviewed(const std::string& group_id) {
+    if (group_id.empty() || !reviewed_.insert(group_id).second) return false;
+    tell(Change::decision, group_id);
+    return true;
+}
+
+void ScanReview::set_group_index(int index) {
+    if (index == current_group_index_) return;
+    current_group_index_ = index;
+    tell(Change::on_show);
+}
+
+void ScanReview::open_group(GroupRef group) {
+    if (!group) return;
+    ai_pick_ = group->items.empty() ? nullptr : group->items.front();
+    current_group_ = std::move(group);
+    tell(Change::on_show, current_group_->group);
+}
+
+void ScanReview::show_photo(PhotoRef photo) {
+    current_photo_ = std::move(photo);
+    tell(Change::on_show);
+}
+
+void ScanReview::add_listener(Listener listener) { listeners_.push_back(std::move(listener)); }
+
+std::string ScanReview::your_pick_name(const std::string& group_id) const {
+    const auto found = your_picks_.find(group_id);
+    return found == your_picks_.end() ? std::string() : found->second;
+}
+
+PhotoRef ScanReview::your_pick_in(const GroupSummary& group) const {
+    return member_named(group, your_pick_name(group.group));
+}
+
+std::map<std::string, std::string> ScanReview::reviewer_picks() const {
+    std::map<std::string, std::string> picks;
+    for (const GroupRef& group : groups_)
+        if (group)
+            if (const PhotoRef yours = your_pick_in(*group)) picks[group->group] = yours->file_name;
+    return picks;
+}
+
+GroupRef ScanReview::group_named(const std::string& group_id) const {
+    const auto found = std::find_if(groups_.begin(), groups_.end(),
+                                    [&](const GroupRef& g) { return g && g->group == group_id; });
+    return found == groups_.end() ? nullptr : *found;
+}
+
+void ScanReview::tell(Change change, const std::string& group_id) {
+    for (const Listener& listener : listeners_) listener(change, group_id);
+}
+
+}  // namespace cull::review

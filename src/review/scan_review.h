@@ -1,0 +1,125 @@
+#pragma once
+// One scan's results as the review sees them: the records, the group
+// summaries, the folder and profile the scan started with, which groups are
+// reviewed, the reviewer's pick per group, and what is on show. The window,
+// the copy command, the command-line export and the tests all read this one
+// object; nobody keeps a second copy of its state.
+//
+// It changes only through the named operations below, and each tells the
+// listeners what changed. Thread: one owner thread (the window's GUI thread,
+// or the tool's main thread); records and summaries are immutable and shared,
+// so a snapshot of them may be handed to a worker.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "review/group_summary.h"
+#include "review/restored_review.h"
+
+namespace cull::history {
+class DecisionBook;
+}
+
+namespace cull::review {
+
+class ScanReview {
+public:
+    enum class Change {
+        cleared,    // a scan started: nothing is installed
+        installed,  // a completed scan's results, with the decisions restored
+        decision,   // a group's reviewed mark or reviewer's pick changed
+        on_show,    // the group or the photo on show changed
+    };
+    using Listener = std::function<void(Change change, const std::string& group_id)>;
+
+    // A completed scan, as its worker hands it over: records in scan order,
+    // their summaries (build_group_summaries), the folder and profile it
+    // started with, the decisions read from the history (null: none) and
+    // what they restored for these groups.
+    struct Installed {
+        std::vector<PhotoRef> results;
+        std::vector<GroupRef> groups;
+        std::filesystem::path folder;
+        std::string profile;
+        std::shared_ptr<history::DecisionBook> book;
+        RestoredReview restored;
+    };
+
+    // Reads the history's decisions for a scan's groups: the matching of
+    // recorded decisions to a scan, run on the worker that has the results.
+    static Installed prepare(std::vector<PhotoRef> results, std::filesystem::path folder,
+                             std::string profile, std::shared_ptr<history::DecisionBook> book);
+
+    // ---- Operations ------------------------------------------------------------
+    // Everything emptied (a scan starts, or ended without results). The
+    // decision book of the last scan is kept: decisions outlive scans.
+    void clear();
+    void install(Installed scan);
+    // A decision just written to the history, as recorded (its folder text,
+    // group id, AI pick and the reviewer's pick). Into the book; and, when it
+    // is for a group of this scan with the same AI pick, that group's
+    // reviewer's pick. A decision with no group changes nothing.
+    void record_decision(const std::string& folder_text, const std::string& group_id,
+                         const std::string& action, const std::string& ai_pick,
+                         const std::string& user_pick);
+    // The group on show is reviewed (a decision was recorded on it). False
+    // when none is on show or it was reviewed already.
+    bool mark_reviewed(const std::string& group_id);
+    // The position in groups() of the group the review is on (-1: none).
+    void set_group_index(int index);
+    // Opens `group` in the panel: it is on show, with its AI pick (its first
+    // member). Null opens nothing.
+    void open_group(GroupRef group);
+    // The photo in the preview.
+    void show_photo(PhotoRef photo);
+    void add_listener(Listener listener);
+
+    // ---- State -------------------------------------------------------------------
+    const std::vector<PhotoRef>& results() const { return results_; }
+    const std::vector<GroupRef>& groups() const { return groups_; }
+    const std::filesystem::path& folder() const { return folder_; }
+    const std::string& profile() const { return profile_; }
+    const std::set<std::string>& reviewed() const { return reviewed_; }
+    const std::map<std::string, std::string>& your_picks() const { return your_picks_; }
+    const std::shared_ptr<history::DecisionBook>& book() const { return book_; }
+    int current_group_index() const { return current_group_index_; }
+    const GroupRef& current_group() const { return current_group_; }
+    const PhotoRef& current_photo() const { return current_photo_; }
+    // The AI pick of the group on show (null when none is open).
+    const PhotoRef& ai_pick_for_group() const { return ai_pick_; }
+
+    // The reviewer's pick of a group by file name ("" for none), and as a
+    // member of `group` (null when it names none of its members).
+    std::string your_pick_name(const std::string& group_id) const;
+    PhotoRef your_pick_in(const GroupSummary& group) const;
+    // Group id -> the reviewer's pick, for every group whose pick is one of
+    // its members: what the export writes into the XMP.
+    std::map<std::string, std::string> reviewer_picks() const;
+    // The summary with this id, or null.
+    GroupRef group_named(const std::string& group_id) const;
+
+    // The references the window's spelled-out fields are bound to.
+    const int& current_group_index_ref() const { return current_group_index_; }
+
+private:
+    void tell(Change change, const std::string& group_id = {});
+
+    std::vector<PhotoRef> results_;
+    std::vector<GroupRef> groups_;
+    std::filesystem::path folder_;
+    std::string profile_;
+    std::shared_ptr<history::DecisionBook> book_;
+    std::set<std::string> reviewed_;
+    std::map<std::string, std::string> your_picks_;
+    int current_group_index_ = -1;
+    GroupRef current_group_;
+    PhotoRef current_photo_;
+    PhotoRef ai_pick_;
+    std::vector<Listener> listeners_;
+};
+
+}  // namespace cull::review

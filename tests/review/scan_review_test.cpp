@@ -1,0 +1,154 @@
+// The scan review driven without any widget: a scan installed with the
+// decisions its history restores, decisions recorded, groups opened, and the
+// state the window shows read back.
+#include "review/scan_review.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "analysis/vocabulary.h"
+#include "history/decision_book.h"
+#include "support/fixtures.h"
+
+namespace cull::review {
+namespace {
+
+namespace fs = std::filesystem;
+namespace cat = analysis::category;
+
+PhotoRef photo(const fs::path& folder, const std::string& name, const std::string& group, double overall,
+               std::string_view category = cat::BURST_GROUPS) {
+    analysis::PhotoResult r;
+    r.file_path = (folder / name).string();
+    r.file_name = name;
+    r.group_id = group;
+    r.category = std::string(category);
+    r.overall_score = analysis::Score::measured(overall);
+    return std::make_shared<const analysis::PhotoResult>(std::move(r));
+}
+
+nlohmann::json decision(const fs::path& folder, const std::string& action, const std::string& group,
+                        const std::string& ai, const std::string& user) {
+    return {{"action", action}, {"folder", folder.string()}, {"group_id", group},
+            {"ai_pick", ai},    {"user_pick", user}};
+}
+
+class ScanReviewTest : public ::testing::Test {
+protected:
+    test::TempDir tmp;
+    fs::path shoot = tmp / "shoot";
+    std::vector<PhotoRef> results;
+    std::vector<std::pair<ScanReview::Change, std::string>> heard;
+    ScanReview review;
+
+    void SetUp() override {
+        fs::create_directories(shoot);
+        results = {
+            photo(shoot, "a.jpg", "G001", 60), photo(shoot, "b.jpg", "G001", 80),  // G001: AI pick b
+            photo(shoot, "c.jpg", "", 90, cat::TOP_PICKS),                           // in no group
+            photo(shoot, "d.jpg", "G002", 70), photo(shoot, "e.jpg", "G002", 70),  // tie: d first
+            photo(shoot, "f.jpg", "G003", 50), photo(shoot, "g.jpg", "G003", 40),
+        };
+        review.add_listener([this](ScanReview::Change c, const std::string& g) { heard.emplace_back(c, g); });
+    }
+
+    void install(std::vector<nlohmann::json> history) {
+        auto book = std::make_shared<history::DecisionBook>(history::DecisionBook::from_events(history));
+        review.install(ScanReview::prepare(results, shoot, "Sports/Action", std::move(book)));
+    }
+};
+
+TEST_F(ScanReviewTest, InstallRestoresTheDecisionsOfThisFolderAndAiPick) {
+    install({
+        decision(shoot, "choose_this_instead", "G001", "b.jpg", "a.jpg"),
+        decision(shoot, "accept_ai_pick", "G002", "d.jpg", "d.jpg"),
+        decision(shoot, "choose_this_instead", "G003", "x.jpg", "g.jpg"),             // another AI pick
+        decision(tmp / "elsewhere", "choose_this_instead", "G003", "f.jpg", "g.jpg"),  // another folder
+    });
+    EXPECT_EQ(review.results().size(), 7u);
+    ASSERT_EQ(review.groups().size(), 3u);
+    EXPECT_EQ(review.groups()[0]->best, "b.jpg");
+    EXPECT_EQ(review.groups()[1]->best, "d.jpg");  // a tie goes to the earlier frame
+    EXPECT_EQ(review.folder(), shoot);
+    EXPECT_EQ(review.profile(), "Sports/Action");
+    EXPECT_EQ(review.reviewed(), (std::set<std::string>{"G001", "G002"}));
+    EXPECT_EQ(review.your_pick_name("G001"), "a.jpg");
+    EXPECT_EQ(review.reviewer_picks(), (std::map<std::string, std::string>{{"G001", "a.jpg"}, {"G002", "d.jpg"}}));
+    EXPECT_EQ(review.current_group_index(), -1);
+    EXPECT_FALSE(review.current_group());
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().first, ScanReview::Change::installed);
+}
+
+TEST_F(ScanReviewTest, DecisionsShowOnlyForAGroupOfThisScanWithTheSameAiPick) {
+    install({});
+    heard.clear();
+    review.record_decision(shoot.string(), "G003", "choose_this_instead", "f.jpg", "g.jpg");
+    review.record_decision(shoot.string(), "G002", "choose_this_instead", "e.jpg", "d.jpg");  // stale AI pick
+    review.record_decision(shoot.string(), "", "accept_ai_pick", "c.jpg", "c.jpg");            // no group
+    review.record_decision(shoot.string(), "G009", "accept_ai_pick", "z.jpg", "z.jpg");        // not in this scan
+    EXPECT_EQ(review.your_picks(), (std::map<std::string, std::string>{{"G003", "g.jpg"}}));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], std::make_pair(ScanReview::Change::decision, std::string("G003")));
+
+    // The book keeps every decision of a group, so a later scan finds them.
+    EXPECT_TRUE(review.book()->find(shoot, "G003", "f.jpg").has_value());
+    EXPECT_TRUE(review.book()->find(shoot, "G002", "e.jpg").has_value());
+
+    EXPECT_TRUE(review.mark_reviewed("G003"));
+    EXPECT_FALSE(review.mark_reviewed("G003"));  // already reviewed: nothing to tell
+    EXPECT_FALSE(review.mark_reviewed(""));
+    EXPECT_EQ(review.reviewed(), (std::set<std::string>{"G003"}));
+}
+
+TEST_F(ScanReviewTest, ARescanFindsTheDecisionsRecordedInTheBook) {
+    install({});
+    review.record_decision(shoot.string() + "/", "G001", "choose_this_instead", "b.jpg", "a.jpg");
+    auto book = review.book();
+    review.clear();
+    EXPECT_TRUE(review.results().empty());
+    EXPECT_TRUE(review.groups().empty());
+    EXPECT_TRUE(review.reviewed().empty());
+    review.install(ScanReview::prepare(results, shoot, "Auto Detect", book));
+    EXPECT_EQ(review.reviewed(), (std::set<std::string>{"G001"}));
+    EXPECT_EQ(review.your_pick_name("G001"), "a.jpg");
+    ASSERT_TRUE(review.your_pick_in(*review.groups()[0]));
+    EXPECT_EQ(review.your_pick_in(*review.groups()[0])->file_name, "a.jpg");
+}
+
+TEST_F(ScanReviewTest, OpeningAGroupPutsItAndItsAiPickOnShow) {
+    install({});
+    heard.clear();
+    review.set_group_index(1);
+    review.open_group(review.groups()[1]);
+    review.show_photo(review.groups()[1]->items[1]);
+    EXPECT_EQ(review.current_group_index(), 1);
+    EXPECT_EQ(review.current_group()->group, "G002");
+    EXPECT_EQ(review.ai_pick_for_group()->file_name, "d.jpg");
+    EXPECT_EQ(review.current_photo()->file_name, "e.jpg");
+    EXPECT_EQ(heard.size(), 3u);
+    for (const auto& [change, group] : heard) EXPECT_EQ(change, ScanReview::Change::on_show);
+
+    review.clear();
+    EXPECT_EQ(review.current_group_index(), -1);
+    EXPECT_FALSE(review.current_group());
+    EXPECT_FALSE(review.current_photo());
+    EXPECT_FALSE(review.ai_pick_for_group());
+}
+
+TEST_F(ScanReviewTest, AReviewerPickThatIsNoMemberGoesToNoExport) {
+    install({decision(shoot, "choose_this_instead", "G001", "b.jpg", "gone.jpg")});
+    EXPECT_EQ(review.reviewed(), (std::set<std::string>{"G001"}));
+    EXPECT_EQ(review.your_pick_name("G001"), "gone.jpg");
+    EXPECT_FALSE(review.your_pick_in(*review.groups()[0]));
+    EXPECT_TRUE(review.reviewer_picks().empty());
+}
+
+}  // namespace
+}  // namespace cull::review
