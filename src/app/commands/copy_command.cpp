@@ -1,11 +1,10 @@
-// Copy command: exports the last scan's photos into the output folder on a
-// worker thread, animating the progress bar until the worker's last post.
+// Copy command: the confirmation on the GUI thread, the export of the last
+// scan's photos on a worker (copy_work.*), the progress bar animated until
+// the worker's report arrives.
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include <QTimer>
 
 #include "app/commands/copy_texts.h"
+#include "app/commands/copy_work.h"
 #include "app/window/preferences.h"
 #include "app/window/tamsel_app.h"
 #include "export/copy_recommended.h"
@@ -32,48 +32,6 @@ constexpr int ANIMATION_STEP_MS = 12;
 
 }  // namespace
 
-namespace {
-
-CopySummary summary_of(const exporting::ExportOutcome& outcome) {
-    CopySummary summary;
-    summary.copied = outcome.copied;
-    summary.already_there = outcome.already_there;
-    summary.missing = outcome.missing;
-    for (const exporting::RenamedCopy& renamed : outcome.renamed)
-        summary.renamed.emplace_back(renamed.source, renamed.copy.string());
-    for (const exporting::SkippedSidecar& skipped : outcome.sidecars_not_written)
-        summary.sidecars_not_written.push_back(skipped.sidecar.string());
-    return summary;
-}
-
-}  // namespace
-
-// Its last post always ends the animation, whatever happened before.
-void TamselApp::work(std::vector<PhotoRef> snapshot, std::filesystem::path output,
-                     exporting::ExportOptions options, std::shared_ptr<PostBox> box, TamselApp* app) {
-    bool copied = false;
-    try {
-        std::vector<analysis::PhotoResult> records;
-        records.reserve(snapshot.size());
-        for (const PhotoRef& photo : snapshot)
-            if (photo) records.push_back(*photo);
-        const exporting::ExportOutcome outcome = exporting::export_photos(records, output, options);
-        const CopySummary summary = summary_of(outcome);
-        const QString box_text = copy_done_text(summary, path_text(outcome.report));
-        const QString status_text = copy_done_status(summary, path_text(output));
-        box->post([app, box_text] { app->dialogs.info(QStringLiteral("Done"), box_text); });
-        box->post([app, status_text] { app->status->setText(status_text); });
-        copied = true;
-    } catch (const std::exception& error) {
-        const QString message = QString::fromStdString(error.what());
-        box->post([app, message] { app->dialogs.error(QStringLiteral("Copy failed"), message); });
-    } catch (...) {
-        box->post([app] {
-            app->dialogs.error(QStringLiteral("Copy failed"), QStringLiteral("Unknown error"));
-        });
-    }
-    box->post([app, copied] { app->stop_copy_animation(copied); });
-}
 
 void TamselApp::copy_files() {
     if (results.empty()) {
@@ -97,22 +55,28 @@ void TamselApp::copy_files() {
     if (!yes) return;
     preferences::set_embed_xmp(embed_xmp);
 
-    // Copies carry what the window shows: the reviewer's picks of this scan.
-    exporting::ExportOptions options;
-    options.xmp = embed_xmp ? exporting::XmpMode::embed : exporting::XmpMode::sidecar;
-    options.reviewer_picks = scan_review.reviewer_picks();
-
     start_copy_animation();
     status->setText(QStringLiteral("Copying files and creating report..."));
-    const std::string failed = start_worker([snapshot = results, output, options = std::move(options),
-                                             box = post_box, app = this]() mutable {
-        work(std::move(snapshot), std::move(output), std::move(options), std::move(box), app);
-    });
+    // Copies carry what the window shows: the reviewer's picks of this scan.
+    const std::string failed = CopyCommand(post_box).start(
+        scan_review, output, embed_xmp ? exporting::XmpMode::embed : exporting::XmpMode::sidecar,
+        [this](const CopyReport& report) { copy_done(report); });
     if (!failed.empty()) {
-        // No worker, so no last post: end the animation here.
+        // No worker, so no report: end the animation here.
         stop_copy_animation(false);
         dialogs.error(QStringLiteral("Copy failed"), QString::fromStdString(failed));
     }
+}
+
+void TamselApp::copy_done(const CopyReport& report) {
+    // The bar and the status line tell the outcome before the box waits for
+    // its answer: full after a copy, empty after a failure.
+    if (report.copied) status->setText(report.status);
+    stop_copy_animation(report.copied);
+    if (report.copied)
+        dialogs.info(report.title, report.text);
+    else
+        dialogs.error(report.title, report.text);
 }
 
 void TamselApp::start_copy_animation() {

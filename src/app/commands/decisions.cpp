@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/commands/decide.h"
 #include "app/window/preferences.h"
 #include "app/panel/review_text.h"
 #include "app/window/tamsel_app.h"
@@ -27,10 +28,10 @@ const QString TICK = QStringLiteral("\u2713");
 
 // Appends the record; on failure shows the save error and returns false.
 bool record_decision(Dialogs& dialogs, const history::LearningEvent& event) {
-    const base::Outcome outcome = history::append_learning_event(event);
-    if (outcome) return true;
+    const std::string error = DecideCommand::append(event);
+    if (error.empty()) return true;
     dialogs.error(QStringLiteral("Learning Save Failed"),
-                  QStringLiteral("Could not save learning record:\n\n") + qs(outcome.error));
+                  QStringLiteral("Could not save learning record:\n\n") + qs(error));
     return false;
 }
 
@@ -49,12 +50,7 @@ void show_learning_recorded(Dialogs& dialogs, const QString& text) {
 history::LearningEvent TamselApp::learning_event(const std::string& action,
                                                  const analysis::PhotoResult& ai_pick,
                                                  const analysis::PhotoResult& user_pick) const {
-    // The scan's own folder and profile, not what the widgets say now: a
-    // folder typed but not scanned must not take the decision away from the
-    // shoot it was made on.
-    return history::make_learning_event(action, ai_pick, user_pick,
-                                        std::chrono::system_clock::now(), scan_review.profile(),
-                                        scan_review.folder().string());
+    return DecideCommand(scan_review).event(action, ai_pick, user_pick);
 }
 
 void TamselApp::refresh_learning_status() {

@@ -48,6 +48,7 @@
 #include "app/views/modal_views.h"
 #include "app/display/post_box.h"
 #include "app/keys/shortcuts.h"
+#include "app/commands/copy_work.h"
 #include "app/commands/scan_progress.h"
 #include "export/copy_recommended.h"
 #include "history/learning_store.h"
@@ -274,11 +275,8 @@ public:
 
     // ---- Copy command (copy_command.cpp) ------------------------------------
     void copy_files();
-    // The copy worker's body: exports its snapshot into `output` and posts
-    // the outcome. Works only on its arguments; `app` is used only inside
-    // posted calls.
-    static void work(std::vector<PhotoRef> snapshot, std::filesystem::path output,
-                     exporting::ExportOptions options, std::shared_ptr<PostBox> box, TamselApp* app);
+    // The worker's report of an export, on the GUI thread.
+    void copy_done(const CopyReport& report);
     // The continuous progress animation while exports run: started by each
     // confirmed copy, stopped by the last post of the last running one, which
     // leaves the bar at 100 when its export succeeded and at 0 when it failed.
