@@ -86,11 +86,12 @@ void next_group_key(benchmark::State& state, bool cached) {
         state.SkipWithError("window did not become active");
         return;
     }
+    std::vector<PhotoRef> results;
     for (const std::string id : {"G001", "G002"}) {
         const auto photos = group_photos(sources, links, id);
-        app.results.insert(app.results.end(), photos.begin(), photos.end());
+        results.insert(results.end(), photos.begin(), photos.end());
     }
-    app.group_summaries = build_group_summaries(app.results);
+    app.scan_review.install(ScanReview::prepare(std::move(results), {}, {}, nullptr));
     app.populate_main_table();  // opens G001
     app.select_group_by_index(1);
     app.select_group_by_index(0);  // both groups' images now cached

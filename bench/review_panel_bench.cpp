@@ -162,7 +162,7 @@ void open_fresh_groups(benchmark::State& state, const std::vector<fs::path>& sou
     for (auto _ : state) {
         state.PauseTiming();
         const GroupRef group = group_of(fresh_links(sources, dir, count, round++));
-        w.app.group_summaries = {group};
+        w.app.scan_review.install({group->items, {group}, {}, {}, nullptr, {}});
         QCoreApplication::processEvents();  // let the old cards go
 
         QElapsedTimer clock;
@@ -238,7 +238,7 @@ void BM_OpenGroupCached(benchmark::State& state) {
     if (jpegs.empty()) return;
     Window w;
     const GroupRef group = group_of(jpegs);
-    w.app.group_summaries = {group};
+    w.app.scan_review.install({group->items, {group}, {}, {}, nullptr, {}});
     w.app.show_group(group);
     // Everything the group needs arrives before the timed openings.
     QElapsedTimer wait;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "export/temp_file.h"
 
 namespace cull::exporting {
@@ -88,23 +89,6 @@ void write_all(int fd, std::string_view bytes, const fs::path& destination) {
     }
 }
 
-namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-}  // namespace
 
 bool place_without_replacing(const fs::path& temp, const fs::path& destination,
                              PlaceMethod first) {
@@ -151,7 +135,7 @@ std::unique_ptr<TempFile> build_copy(const fs::path& source, const fs::path& des
                                      const std::string* content) {
     // Non-blocking so that a special file swapped in meanwhile cannot hang
     // the open; it is then refused by the type check below.
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    base::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (in.get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return nullptr;
         fail("Cannot read " + quoted(source), errno);

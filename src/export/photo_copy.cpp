@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "export/file_copy.h"
 #include "export/temp_file.h"
 
@@ -26,20 +27,6 @@ constexpr unsigned MAX_NUMBER = 100000;
 [[noreturn]] void fail(const std::string& what, const fs::path& path, int err) {
     throw std::runtime_error(what + " '" + path.string() + "': " + std::strerror(err));
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Reads up to `size` bytes; fewer only at the end of the file.
 std::size_t read_full(int fd, char* data, std::size_t size, const fs::path& path) {
@@ -73,7 +60,7 @@ bool holds_same_bytes(const fs::path& existing, const fs::path& source, const st
         fail("Cannot read", existing, errno);
     }
     if (!S_ISREG(st.st_mode)) return false;
-    Fd theirs(::open(existing.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    base::UniqueFd theirs(::open(existing.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (theirs.get() < 0) fail("Cannot read", existing, errno);
     if (::fstat(theirs.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
 
@@ -89,7 +76,7 @@ bool holds_same_bytes(const fs::path& existing, const fs::path& source, const st
         }
     }
 
-    Fd ours(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    base::UniqueFd ours(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (ours.get() < 0) {
         // Gone since the scan: nothing there can be its copy.
         if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return false;

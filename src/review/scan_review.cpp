@@ -63,7 +63,7 @@ void ScanReview::record_decision(const std::string& folder_text, const std::stri
 
 bool ScanReview::mark_reviewed(const std::string& group_id) {
     if (group_id.empty() || !reviewed_.insert(group_id).second) return false;
-    tell(Change::decision, group_id);
+    tell(Change::reviewed, group_id);
     return true;
 }
 

@@ -31,7 +31,8 @@ public:
     enum class Change {
         cleared,    // a scan started: nothing is installed
         installed,  // a completed scan's results, with the decisions restored
-        decision,   // a group's reviewed mark or reviewer's pick changed
+        reviewed,   // a group became reviewed
+        decision,   // a group's reviewer's pick changed
         on_show,    // the group or the photo on show changed
     };
     using Listener = std::function<void(Change change, const std::string& group_id)>;

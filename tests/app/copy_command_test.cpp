@@ -105,6 +105,37 @@ TEST_F(CopyCommandTest, CopiesIntoTheFolderNamedInTheFieldAndReportsDone) {
     EXPECT_TRUE(fs::exists(photos / "a.jpg")) << "originals stay";
 }
 
+TEST_F(CopyCommandTest, ConfirmationSaysWhenTheFieldNoLongerNamesTheScannedFolder) {
+    app->folder->setText(QString::fromStdString(photos.path().string()));
+    install_shoot();
+    struct Case {
+        std::string field;
+        bool says_so;
+    };
+    TempDir elsewhere;
+    const Case cases[] = {
+        {photos.path().string(), false},
+        {photos.path().string() + "/", false},  // the same folder, spelled otherwise
+        {elsewhere.path().string(), true},
+        {"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        dialogs.calls.clear();
+        app->folder->setText(QString::fromStdString(c.field));
+        app->copy_button->click();
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        const fs::path output = fs::path(c.field) / "_TamselAI_Output";
+        const QString expected =
+            c.says_so ? QString::fromStdString("The folder field names " + c.field +
+                                               "; the photos of the last scan, of " + photos.path().string() +
+                                               ", will be copied there.\n\n") +
+                            question(output)
+                      : question(output);
+        EXPECT_EQ(dialogs.calls[0].text, expected);
+    }
+}
+
 TEST_F(CopyCommandTest, CopiesAScannedFolder) {
     // Three frames of a burst and one odd one out, scanned for real.
     for (int i = 0; i < 3; ++i)

@@ -95,12 +95,30 @@ TEST_F(DecisionsTest, UseSelectedRecordsTheShownPhotoAgainstTheAiPick) {
     EXPECT_EQ(records()[0]["action"], "choose_this_instead");
     EXPECT_EQ(records()[0]["ai_pick"], "a.jpg");
     EXPECT_EQ(records()[0]["user_pick"], "c.jpg");
-    EXPECT_EQ(records()[0]["profile"], "Landscape");
+    // The record keeps the profile the results were scanned with; the box
+    // names the drop-down's choice.
+    EXPECT_EQ(records()[0]["profile"], "Auto Detect");
     EXPECT_EQ(app->feedback_status->text(), "\u2713 Recorded: preferred c.jpg");
     EXPECT_EQ(app->status->text(), "Learning recorded: preferred c.jpg over a.jpg");
     EXPECT_TRUE(learning().endsWith("Accepted: 0  Changed: 1"));
     EXPECT_EQ(last_box().text, "Preference recorded.\n\nProfile: Landscape\nGroup: G001\n"
                                "AI Pick: a.jpg\nYour Pick: c.jpg\n\nTotal decisions: 1");
+}
+
+TEST_F(DecisionsTest, ADecisionBelongsToTheScannedFolderWhateverTheFieldSaysNow) {
+    app->folder->setText(QString::fromStdString(photos.path().string()));
+    install_review();
+    app->populate_main_table();
+    // Another folder typed, Return not pressed, another profile chosen.
+    app->folder->setText(QStringLiteral("/somewhere/else"));
+    app->profile->setCurrentText(QStringLiteral("Landscape"));
+
+    app->accept_button->click();
+
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_EQ(records()[0]["folder"], photos.path().string());
+    EXPECT_EQ(records()[0]["profile"], "Auto Detect");
+    EXPECT_EQ(app->scan_review.your_pick_name("G001"), "a.jpg");
 }
 
 TEST_F(DecisionsTest, UseThisOnCardsKeepsTheSelection) {

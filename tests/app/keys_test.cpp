@@ -115,8 +115,7 @@ TEST_F(KeysTest, KeysActOnTheReviewWhereverTheFocusIs) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(data_home / "Brevant Photo Culling");
         dialogs.calls.clear();
-        app->reviewed_groups.clear();
-        three_groups();
+        three_groups();  // a fresh install: no group reviewed
         if (c.start_row > 0) click_row(*app, c.start_row);
         if (c.start_card >= 0) caption(c.start_card)->click();
         QWidget* const widgets[] = {app->tree, app->folder, app->why_text, app->accept_button,

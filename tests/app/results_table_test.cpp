@@ -75,8 +75,7 @@ TEST(GroupSummaries, NoGroupsNoSummaries) {
 class Table : public AppTest {
 protected:
     void install(const std::vector<analysis::PhotoResult>& list) {
-        app->results = refs(list);
-        app->group_summaries = app::build_group_summaries(app->results);
+        app->scan_review.install(app::ScanReview::prepare(refs(list), {}, {}, nullptr));
     }
     void choose(QComboBox* combo, const QString& entry) {
         const int index = combo->findText(entry);
@@ -223,7 +222,7 @@ TEST_F(Table, SelectingGroupRowsUsesTheFirstRowInTableOrder) {
     install_shoot();
     app->populate_main_table();
     app->tree->clearSelection();  // the fill selected the first group's row
-    app->current_group_index = -1;
+    app->scan_review.set_group_index(-1);
 
     add_row_to_selection(*app, 2);
     EXPECT_EQ(app->current_group_index, 2);
@@ -232,9 +231,7 @@ TEST_F(Table, SelectingGroupRowsUsesTheFirstRowInTableOrder) {
 
     // Rows of a discarded scan lead nowhere.
     app->tree->clearSelection();
-    app->current_group_index = -1;
-    app->group_summaries.clear();
-    app->results.clear();
+    app->scan_review.clear();
     add_row_to_selection(*app, 0);
     EXPECT_EQ(app->current_group_index, -1);
 }

@@ -83,10 +83,12 @@ protected:
         };
     }
 
-    // Installs `results` as a completed scan would, without filling the table.
+    // Installs `results` as a completed scan of the folder field with the
+    // profile on show would, without filling the table.
     void install(std::vector<app::PhotoRef> results) {
-        app->results = std::move(results);
-        app->group_summaries = app::build_group_summaries(app->results);
+        app->scan_review.install(app::ScanReview::prepare(std::move(results),
+                                                          app->folder->text().toStdString(),
+                                                          app->profile->currentText().toStdString(), nullptr));
     }
 
     // `groups` groups named G001... of `members` photos each, on disk.

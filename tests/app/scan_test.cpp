@@ -179,7 +179,7 @@ TEST_F(Scan, FolderRequiredKeepsThePreviousResults) {
         EXPECT_EQ(app::running_workers(), 0);
     }
     // The rows still lead to their group.
-    app->current_group_index = -1;
+    app->scan_review.set_group_index(-1);
     app->tree->clearSelection();
     click_row(*app, 0);
     EXPECT_EQ(app->current_group_index, 0);

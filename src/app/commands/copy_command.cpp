@@ -18,6 +18,8 @@
 #include "app/window/preferences.h"
 #include "app/window/tamsel_app.h"
 #include "export/copy_recommended.h"
+#include "history/decision_book.h"
+#include "input/discovery.h"
 
 namespace cull::app {
 namespace {
@@ -27,7 +29,6 @@ QString path_text(std::filesystem::path path) {
 }
 
 constexpr int ANIMATION_STEP_MS = 12;
-constexpr const char* OUTPUT_FOLDER_NAME = "_TamselAI_Output";
 
 }  // namespace
 
@@ -79,13 +80,20 @@ void TamselApp::copy_files() {
         dialogs.error(QStringLiteral("No results"), QStringLiteral("Scan a folder first."));
         return;
     }
+    // The output folder is read from the folder field at this moment; the
+    // photos are those of the last scan, wherever the field points now.
+    const QString field = folder->text().trimmed();
     const std::filesystem::path output =
-        std::filesystem::path(folder->text().trimmed().toStdString()) / OUTPUT_FOLDER_NAME;
+        std::filesystem::path(field.toStdString()) / std::string(input::OUTPUT_FOLDER_NAME);
+    QString question = copy_question_text(path_text(output), files_in_folder(output));
+    if (!scan_review.folder().empty() &&
+        history::DecisionBook::folder_key(field.toStdString()) !=
+            history::DecisionBook::folder_key(scan_review.folder()))
+        question = copy_elsewhere_text(field, path_text(scan_review.folder())) + question;
     // What the folder already holds is said before anything is written.
     bool embed_xmp = preferences::embed_xmp();
-    const bool yes = dialogs.ask_yes_no_with_option(
-        QStringLiteral("Copy files?"), copy_question_text(path_text(output), files_in_folder(output)),
-        embed_xmp_option_text(), embed_xmp);
+    const bool yes = dialogs.ask_yes_no_with_option(QStringLiteral("Copy files?"), question,
+                                                    embed_xmp_option_text(), embed_xmp);
     if (!yes) return;
     preferences::set_embed_xmp(embed_xmp);
 
@@ -96,17 +104,14 @@ void TamselApp::copy_files() {
 
     start_copy_animation();
     status->setText(QStringLiteral("Copying files and creating report..."));
-    try {
-        // Counted from now, so the process never misses a worker not yet started.
-        auto scope = std::make_shared<WorkerScope>();
-        std::thread([scope, snapshot = results, output, options = std::move(options), box = post_box,
-                     app = this]() mutable {
-            work(std::move(snapshot), std::move(output), std::move(options), std::move(box), app);
-        }).detach();
-    } catch (const std::system_error& error) {
+    const std::string failed = start_worker([snapshot = results, output, options = std::move(options),
+                                             box = post_box, app = this]() mutable {
+        work(std::move(snapshot), std::move(output), std::move(options), std::move(box), app);
+    });
+    if (!failed.empty()) {
         // No worker, so no last post: end the animation here.
         stop_copy_animation(false);
-        dialogs.error(QStringLiteral("Copy failed"), QString::fromUtf8(error.what()));
+        dialogs.error(QStringLiteral("Copy failed"), QString::fromStdString(failed));
     }
 }
 

@@ -68,6 +68,11 @@ QString copy_question_text(const QString& output, std::optional<std::size_t> exi
     return text + QStringLiteral("Originals will not be moved or deleted. Continue?");
 }
 
+QString copy_elsewhere_text(const QString& field, const QString& scanned) {
+    return QStringLiteral("The folder field names ") + field + QStringLiteral("; the photos of the last scan, of ") +
+           scanned + QStringLiteral(", will be copied there.\n\n");
+}
+
 QString embed_xmp_option_text() {
     return QStringLiteral("Embed XMP in JPEG, TIFF, PNG and WebP copies (instead of sidecar files)");
 }

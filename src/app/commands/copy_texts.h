@@ -35,6 +35,11 @@ std::optional<std::size_t> files_in_folder(const std::filesystem::path& folder);
 // then "Originals will not be moved or deleted. Continue?".
 QString copy_question_text(const QString& output, std::optional<std::size_t> existing_files);
 
+// The line put before the question when the folder field no longer names
+// the folder of the last scan: "The folder field names {field}; the photos of
+// the last scan, of {scanned}, will be copied there.\n\n".
+QString copy_elsewhere_text(const QString& field, const QString& scanned);
+
 // The check box of the confirmation.
 QString embed_xmp_option_text();
 

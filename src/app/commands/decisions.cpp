@@ -154,12 +154,8 @@ void TamselApp::open_learning_location() {
     if (!started.reap) return;
     // The opener may take its time (or be the file manager itself): it is
     // waited for on a thread of its own, never on this one.
-    try {
-        auto scope = std::make_shared<WorkerScope>();
-        std::thread([scope, reap = std::move(started.reap)] { reap(); }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: the child is left to be reaped at exit.
-    }
+    // With no thread to spare, the child is left to be reaped at exit.
+    start_worker(std::move(started.reap));
 }
 
 }  // namespace cull::app

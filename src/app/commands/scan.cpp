@@ -133,15 +133,12 @@ void TamselApp::scan_folder() {
     // The worker gets copies of everything it uses and reaches the window only
     // through the post box, so it may outlive the window; it is detached and
     // never waited for.
-    try {
-        // Counted from now, so the process never misses a worker that has not started yet.
-        auto scope = std::make_shared<WorkerScope>();
-        std::thread([scope, box = post_box, cancel = cancel_scan_requested, analyze = analyzer, dir,
-                     profile_label, history_file, this] {
-            work(box, cancel, analyze, dir, profile_label, history_file, this);
-        }).detach();
-    } catch (const std::system_error& e) {
-        dialogs.error(QStringLiteral("Scan failed"), QString::fromUtf8(e.what()));
+    const std::string failed = start_worker([box = post_box, cancel = cancel_scan_requested,
+                                             analyze = analyzer, dir, profile_label, history_file, this] {
+        work(box, cancel, analyze, dir, profile_label, history_file, this);
+    });
+    if (!failed.empty()) {
+        dialogs.error(QStringLiteral("Scan failed"), QString::fromStdString(failed));
         cancel_button->setEnabled(false);
     }
 }

@@ -2,6 +2,9 @@
 
 #include <QMetaObject>
 #include <atomic>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 namespace cull::app {
 
@@ -25,5 +28,16 @@ int running_workers() { return g_running_workers.load(); }
 
 WorkerScope::WorkerScope() { ++g_running_workers; }
 WorkerScope::~WorkerScope() { --g_running_workers; }
+
+std::string start_worker(std::function<void()> body) {
+    try {
+        // Counted from now, so the process never misses a worker not yet started.
+        auto scope = std::make_shared<WorkerScope>();
+        std::thread([scope, body = std::move(body)] { body(); }).detach();
+        return {};
+    } catch (const std::system_error& error) {
+        return error.what();
+    }
+}
 
 }  // namespace cull::app

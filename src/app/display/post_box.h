@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace cull::app {
 
@@ -40,5 +41,11 @@ public:
     WorkerScope(const WorkerScope&) = delete;
     WorkerScope& operator=(const WorkerScope&) = delete;
 };
+
+// Runs `body` on a detached thread of its own, counted by running_workers()
+// from before it starts until it ends; the body must work only on what it
+// owns and reach the window through a PostBox. Returns the reason when no
+// thread could be started (the body then never runs), empty otherwise.
+std::string start_worker(std::function<void()> body);
 
 }  // namespace cull::app

@@ -26,6 +26,9 @@ void TamselApp::on_review_changed(ScanReview::Change change, const std::string& 
         // The old rows lose their marks, the new ones get theirs.
         results_model->reviewed_changed({});
         break;
+    case ScanReview::Change::reviewed:
+        results_model->reviewed_changed(group_id);
+        break;
     case ScanReview::Change::decision:
         results_model->reviewed_changed(group_id);
         if (current_group && current_group->group == group_id) refresh_your_pick_badges();

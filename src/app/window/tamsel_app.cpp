@@ -43,24 +43,6 @@ namespace cull::app {
 
 namespace {
 
-// Every table row is 28 pixels high, whatever the font.
-class FixedRowHeightDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(style::TABLE_ROW_HEIGHT);
-        return size;
-    }
-};
-
-// A read-only text box asking for a given size (the why-text box).
-class SizedTextEdit : public QPlainTextEdit {
-public:
-    QSize hint;
-    QSize sizeHint() const override { return hint.isValid() ? hint : QPlainTextEdit::sizeHint(); }
-};
-
 // A horizontal split pane whose panes share any change of its width in the
 // ratio of their weights (2 to 5 here), also after the user dragged the divider.
 class WeightedSplitter : public QSplitter {
@@ -164,7 +146,41 @@ void TamselApp::build_ui() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    // ---- Top strip: title, folder row, options row, status row ----
+    outer->addWidget(build_top_strip());
+    outer->addWidget(build_counter_strip());
+
+    // The split pane: results table | review panel.
+    auto* body_box = new QWidget;
+    auto* body_layout = new QVBoxLayout(body_box);
+    body_layout->setContentsMargins(10, 4, 10, 4);
+    auto* body = new WeightedSplitter(2, 5);
+    body->setObjectName(QStringLiteral("body"));
+    body->setChildrenCollapsible(false);
+    body_layout->addWidget(body);
+
+    build_table_pane();
+    QWidget* right = build_review_panel();
+    body->addWidget(table_frame);
+    body->addWidget(right);
+    // Both panes start from their natural widths (the table's: its group
+    // columns); the splitter then shares the rest of the width 2 to 5.
+    int table_natural = tree_scroll->sizeHint().width() + 2 * tree->frameWidth();
+    for (const TableColumn& column : GROUP_COLUMNS) table_natural += column.width;
+    body->set_natural_widths(table_natural, right->sizeHint().width());
+    outer->addWidget(body_box, 1);
+
+    outer->addWidget(build_bottom_strip());
+
+    show_start_up_review_texts();
+    wire_controls();
+    setup_group_table();
+    build_shortcuts();
+    setup_loupe();
+    set_tooltips();
+}
+
+QWidget* TamselApp::build_top_strip() {
+    // Title, folder row, options row, status row.
     auto* top = new QWidget;
     auto* top_layout = new QVBoxLayout(top);
     top_layout->setContentsMargins(10, 7, 10, 4);
@@ -237,9 +253,10 @@ void TamselApp::build_ui() {
     feedback_status->setStyleSheet(QStringLiteral("color: #1b7f2a;"));
     status_row->addWidget(feedback_status);
     top_layout->addLayout(status_row);
-    outer->addWidget(top);
+    return top;
+}
 
-    // ---- Counter strip ----
+QWidget* TamselApp::build_counter_strip() {
     auto* stats = new QWidget;
     auto* stats_layout = new QHBoxLayout(stats);
     stats_layout->setContentsMargins(10, 0, 10, 2);
@@ -254,191 +271,11 @@ void TamselApp::build_ui() {
         stat_labels[k] = label;
     }
     stats_layout->addStretch(1);
-    outer->addWidget(stats);
+    return stats;
+}
 
-    // ---- Split pane: results table | review panel ----
-    auto* body_box = new QWidget;
-    auto* body_layout = new QVBoxLayout(body_box);
-    body_layout->setContentsMargins(10, 4, 10, 4);
-    auto* body = new WeightedSplitter(2, 5);
-    body->setObjectName(QStringLiteral("body"));
-    body->setChildrenCollapsible(false);
-    body_layout->addWidget(body);
-
-    table_frame = new QFrame;
-    auto* table_layout = new QVBoxLayout(table_frame);
-    table_layout->setContentsMargins(0, 0, 0, 0);
-    tree = new QTreeView;
-    results_model = new ResultsModel(&reviewed_groups, tree);
-    results_model->set_your_picks(&scan_review.your_picks());
-    results_filter = new ResultsFilter(tree);
-    results_filter->setSourceModel(results_model);
-    tree->setModel(results_filter);
-    tree->setRootIsDecorated(false);
-    tree->setItemsExpandable(false);
-    tree->setUniformRowHeights(true);
-    tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    tree->setItemDelegate(new FixedRowHeightDelegate(tree));
-    tree->setFont(style::font(9));
-    tree->header()->setFont(style::font(9, true));
-    tree->header()->setStretchLastSection(false);
-    tree->header()->setSectionsClickable(true);
-    tree_scroll = tree->verticalScrollBar();
-    table_layout->addWidget(tree);
-    QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, gui_context(),
-                     [this] { if (!selecting_quietly) on_main_select(); });
-
-    auto* right = new QWidget;
-    auto* right_layout = new QVBoxLayout(right);
-    right_layout->setContentsMargins(0, 0, 0, 0);
-    right_layout->setSpacing(0);
-    // Shortened in the middle to the pane's width: a long file name must
-    // never widen the pane.
-    group_header_label = new ElidedLabel;
-    group_header_label->setFont(style::font(13, true));
-    right_layout->addWidget(group_header_label, 0, Qt::AlignLeft);
-    right_layout->addSpacing(4);
-
-    auto* preview_frame = new QHBoxLayout;
-    preview_frame->setSpacing(0);
-    // The preview asks for its box whatever it shows, so nothing below it
-    // moves between an image and "Preview unavailable"; it scales down when
-    // its pane is narrower or shorter.
-    auto* preview_box = new ImageBoxLabel;
-    preview_box->set_box(PREVIEW_BOX, PREVIEW_SMALLEST);
-    preview_canvas = preview_box;
-    preview_canvas->setFrameShape(QFrame::Box);
-    preview_canvas->setAlignment(Qt::AlignCenter);
-    {
-        // The preview with the name of the file it shows under it.
-        auto* named = new QVBoxLayout;
-        named->setSpacing(2);
-        named->addWidget(preview_canvas, 1);
-        preview_name_label = new ElidedLabel;
-        preview_name_label->setObjectName(QStringLiteral("preview_name"));
-        preview_name_label->setFont(style::font(9, true));
-        named->addWidget(preview_name_label);
-        // How the photo was taken, in one line under its name; shortened to its room.
-        // Too long for its room, it loses the camera's name first: the
-        // exposure and the time at its end matter more for the decision.
-        auto* shooting = new ElidedLabel;
-        shooting->set_elide_mode(Qt::ElideLeft);
-        shooting_label = shooting;
-        shooting_label->setObjectName(QStringLiteral("shooting_data"));
-        shooting_label->setFont(style::font(9));
-        named->addWidget(shooting_label);
-        preview_frame->addLayout(named, 1);
-    }
-    preview_frame->addSpacing(8);
-    {
-        // 36 characters by 10 lines asked for; it scrolls when given less.
-        auto* why = new SizedTextEdit;
-        why->setFont(style::font(9));
-        const QFontMetrics fm(why->font());
-        const int frame = 2 * why->frameWidth() + 8;
-        why->hint = QSize(fm.averageCharWidth() * 36 + frame, fm.lineSpacing() * 10 + frame);
-        why->setMinimumSize(fm.averageCharWidth() * 16 + frame, fm.lineSpacing() * 3 + frame);
-        why_text = why;
-    }
-    why_text->setReadOnly(true);
-    why_text->setWordWrapMode(QTextOption::WordWrap);
-    why_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    // The histogram and the clipped shares of the preview above its explanation.
-    auto* why_column = new QVBoxLayout;
-    why_column->setSpacing(2);
-    histogram_view = new HistogramView;
-    histogram_view->setObjectName(QStringLiteral("histogram"));
-    why_column->addWidget(histogram_view);
-    clipping_label = new QLabel;
-    clipping_label->setObjectName(QStringLiteral("clipping"));
-    clipping_label->setFont(style::font(9));
-    // Wrapped rather than shortened: in a narrow column "highlights" must
-    // still read whole.
-    clipping_label->setWordWrap(true);
-    // Both take the column's width, never set it: the panel stays still
-    // whatever they show.
-    histogram_view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    clipping_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    why_column->addWidget(clipping_label);
-    why_column->addWidget(why_text, 1);
-    preview_frame->addLayout(why_column);
-    // The reviewer drags the split between preview and contact sheet; it is
-    // remembered between runs.
-    preview_split = new QSplitter(Qt::Vertical);
-    preview_split->setObjectName(QStringLiteral("preview_split"));
-    preview_split->setChildrenCollapsible(false);
-    auto* upper = new QWidget;
-    upper->setLayout(preview_frame);
-    upper->layout()->setContentsMargins(0, 0, 0, 0);
-    preview_split->addWidget(upper);
-    auto* lower = new QWidget;
-    auto* lower_layout = new QVBoxLayout(lower);
-    lower_layout->setContentsMargins(0, 0, 0, 0);
-    lower_layout->setSpacing(0);
-    preview_split->addWidget(lower);
-    right_layout->addWidget(preview_split, 1);
-
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(0, 7, 0, 5);
-    toolbar->setSpacing(0);
-    accept_button = new QPushButton(QStringLiteral("Accept AI Pick"));
-    toolbar->addWidget(accept_button);
-    toolbar->addSpacing(6);
-    use_selected_button = new QPushButton(QStringLiteral("Use Selected"));
-    toolbar->addWidget(use_selected_button);
-    toolbar->addSpacing(6);
-    compare_button = new QPushButton(QStringLiteral("Compare"));
-    toolbar->addWidget(compare_button);
-    toolbar->addSpacing(6);
-    next_group_check = new QCheckBox(QStringLiteral("Next group after a decision"));
-    next_group_check->setChecked(preferences::next_group_after_decision());
-    toolbar->addWidget(next_group_check);
-    toolbar->addSpacing(6);
-    toolbar->addStretch(1);
-    group_counter_label = new ElidedLabel(QStringLiteral("Group 0 of 0 | Reviewed 0 | Remaining 0"));
-    group_counter_label->setFont(style::font(10, true));
-    toolbar->addWidget(group_counter_label);
-    lower_layout->addLayout(toolbar);
-
-    lower_layout->addSpacing(2);
-    auto* sheet_label = new QLabel(QStringLiteral("Group Contact Sheet"));
-    sheet_label->setFont(style::font(13, true));
-    lower_layout->addWidget(sheet_label, 0, Qt::AlignLeft);
-    lower_layout->addSpacing(3);
-
-    // The scroll area keeps its widget as wide as the viewport, so the card
-    // grid always spans the visible width and only scrolls vertically.
-    group_canvas = new QScrollArea;
-    group_canvas->setWidgetResizable(true);
-    group_canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    group_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    group_canvas->setFocusPolicy(Qt::NoFocus);
-    group_inner = new QWidget;
-    group_grid = new QGridLayout(group_inner);
-    group_grid->setContentsMargins(0, 0, 0, 0);
-    group_grid->setSpacing(0);
-    group_grid->setAlignment(Qt::AlignTop);
-    group_canvas->setWidget(group_inner);
-    group_scroll = group_canvas->verticalScrollBar();
-    // One whole row of cards always shows: on a short screen the preview
-    // gives way instead.
-    group_canvas->setMinimumHeight(card_row_height(group_inner) + 2 * group_canvas->frameWidth());
-    lower_layout->addWidget(group_canvas, 1);
-    preview_split->setStretchFactor(0, 0);
-    preview_split->setStretchFactor(1, 1);
-    if (const QList<int> sizes = preferences::preview_split(); sizes.size() == 2) preview_split->setSizes(sizes);
-
-    body->addWidget(table_frame);
-    body->addWidget(right);
-    // Both panes start from their natural widths (the table's: its group
-    // columns); the splitter then shares the rest of the width 2 to 5.
-    int table_natural = tree_scroll->sizeHint().width() + 2 * tree->frameWidth();
-    for (const TableColumn& column : GROUP_COLUMNS) table_natural += column.width;
-    body->set_natural_widths(table_natural, right->sizeHint().width());
-    outer->addWidget(body_box, 1);
-
-    // ---- Bottom strip ----
+QWidget* TamselApp::build_bottom_strip() {
+    // The progress bar and the status line.
     auto* bottom = new QWidget;
     auto* bottom_layout = new QVBoxLayout(bottom);
     bottom_layout->setContentsMargins(10, 2, 10, 8);
@@ -451,11 +288,10 @@ void TamselApp::build_ui() {
     bottom_layout->addSpacing(4);
     status = new ElidedLabel(QStringLiteral("Choose a photo folder to begin."));
     bottom_layout->addWidget(status);
-    outer->addWidget(bottom);
+    return bottom;
+}
 
-    show_start_up_review_texts();
-
-    // ---- Wiring ----
+void TamselApp::wire_controls() {
     QObject* ctx = gui_context();
     QObject::connect(choose_button, &QPushButton::clicked, ctx, [this] { choose_folder(); });
     QObject::connect(scan_button, &QPushButton::clicked, ctx, [this] { scan_folder(); });
@@ -474,11 +310,6 @@ void TamselApp::build_ui() {
                      [this] { preferences::set_preview_split(preview_split->sizes()); });
     QObject::connect(profile, &QComboBox::activated, ctx, [this] { on_profile_chosen(); });
     QObject::connect(tree->header(), &QHeaderView::sectionClicked, ctx, [this](int column) { sort_by_column(column); });
-
-    setup_group_table();
-    build_shortcuts();
-    setup_loupe();
-    set_tooltips();
 }
 
 void TamselApp::choose_folder() {

@@ -117,7 +117,15 @@ public:
     // ---- Window and layout (tamsel_app.cpp) -------------------------------
     void fit_to_screen();
     void setup_style();
+    // The window, built wing by wing: each strip or pane makes its own
+    // controls and keeps the pointers below.
     void build_ui();
+    QWidget* build_top_strip();
+    QWidget* build_counter_strip();
+    void build_table_pane();     // table/table_pane.cpp
+    QWidget* build_review_panel();  // panel/panel_build.cpp
+    QWidget* build_bottom_strip();
+    void wire_controls();
     void choose_folder();
     void show_about();
     void set_why_text(const QString& text);
