@@ -1,9 +1,11 @@
 #pragma once
 // A main window with a scan's results installed directly, photo files
 // written on demand, and the learning history in a temporary XDG_DATA_HOME.
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <cstdlib>
 #include <memory>
