@@ -128,12 +128,12 @@ QImage blank(int width, int height) {
 class LinkedViews : public ::testing::Test {
 protected:
     void SetUp() override {
-        qt_app();
         host.resize(400, 200);
         left->setGeometry(0, 0, 200, 160);
         right->setGeometry(200, 0, 200, 160);
         host.show();
     }
+    QApplication& qt = qt_app();  // before any widget
     QWidget host;
     app::PhotoView* left = new app::PhotoView(&host, QColor());
     app::PhotoView* right = new app::PhotoView(&host, QColor());
