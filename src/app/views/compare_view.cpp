@@ -1,10 +1,10 @@
 #include "app/views/compare_view.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "app/display/post_box.h"
@@ -17,16 +17,22 @@ const QColor DIVIDER(90, 90, 90);
 const QColor TITLE(255, 255, 255);
 const QColor SUBTITLE(200, 200, 200);
 constexpr int MARGIN = 8;
-// An arrow key moves the view by this part of a half's size.
-constexpr int ARROW_STEPS_PER_VIEW = 8;
 
 }  // namespace
 
-CompareView::CompareView(QWidget* host) : QWidget(host), box_(std::make_shared<PostBox>(this)) {
+CompareView::CompareView(QWidget* host)
+    : QWidget(host),
+      box_(std::make_shared<PostBox>(this)),
+      sides_{new PhotoView(this, QColor()), new PhotoView(this, QColor())},
+      link_(sides_) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
     setObjectName(QStringLiteral("compare_view"));
+    // A drag anywhere on the view pans both sides: the mouse is this view's.
+    for (PhotoView* side : sides_) side->setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(host->rect());
+    place_sides();
+    show_sides();
     host->installEventFilter(this);  // follow the host's size
 }
 
@@ -46,6 +52,7 @@ void CompareView::set_halves(Half left, Half right) {
     std::erase_if(fulls_, [this](const Full& f) { return f.path != halves_[0].path && f.path != halves_[1].path; });
     if (zoomed_)
         for (const Half& h : halves_) load_full(h.path);
+    show_sides();
     update();
 }
 
@@ -59,8 +66,9 @@ void CompareView::set_zoomed(bool zoomed) {
     zoomed_ = zoomed;
     if (zoomed_)
         for (const Half& h : halves_) load_full(h.path);
+    link_.set_scale(zoomed_ ? PhotoView::Scale::actual : PhotoView::Scale::fitted);
+    show_sides();
     setCursor(zoomed_ ? Qt::OpenHandCursor : Qt::ArrowCursor);
-    update();
 }
 
 void CompareView::load_full(const std::string& path) {
@@ -83,7 +91,7 @@ void CompareView::full_arrived(const std::string& path, QImage image) {
         f.image = std::move(image);
         f.loading = false;
     }
-    update();
+    show_sides();
 }
 
 QImage CompareView::full_of(const std::string& path) const {
@@ -100,15 +108,7 @@ bool CompareView::full_loading(int side) const {
     return false;
 }
 
-void CompareView::pan(QPointF delta) {
-    if (!zoomed_) return;
-    QImage reference = full_image(0);
-    if (reference.isNull()) reference = full_image(1);
-    if (reference.isNull()) return;
-    centre_ += QPointF(delta.x() / reference.width(), delta.y() / reference.height());
-    centre_ = QPointF(std::clamp(centre_.x(), 0.0, 1.0), std::clamp(centre_.y(), 0.0, 1.0));
-    update();
-}
+void CompareView::pan(QPointF delta) { link_.pan(delta); }
 
 QRect CompareView::image_area(int side) const {
     const QFontMetrics fm(font());
@@ -119,7 +119,33 @@ QRect CompareView::image_area(int side) const {
     return QRect(left + MARGIN, header, half - 2 * MARGIN, std::max(0, height() - header - footer));
 }
 
-void CompareView::paint_half(QPainter& painter, int side) {
+void CompareView::place_sides() {
+    for (int side : {0, 1}) sides_[static_cast<std::size_t>(side)]->setGeometry(image_area(side));
+}
+
+QString CompareView::message(int side) const {
+    const Half& h = halves_[static_cast<std::size_t>(side)];
+    const QString unavailable = QStringLiteral("Preview unavailable");
+    const QString loading = QStringLiteral("Loading\u2026");
+    if (h.state == HalfState::unavailable) return unavailable;
+    if (zoomed_) {
+        if (full_image(side).isNull()) return full_loading(side) ? loading : unavailable;
+        return {};
+    }
+    return h.state == HalfState::ready && !h.frame.isNull() ? QString() : loading;
+}
+
+void CompareView::show_sides() {
+    for (int side : {0, 1}) {
+        const Half& h = halves_[static_cast<std::size_t>(side)];
+        PhotoView* view = sides_[static_cast<std::size_t>(side)];
+        view->set_frame(h.state == HalfState::ready ? h.frame : QPixmap());
+        view->set_photo(full_image(side));
+        view->set_message(message(side));
+    }
+}
+
+void CompareView::paint_titles(QPainter& painter, int side) {
     const Half& h = halves_[static_cast<std::size_t>(side)];
     const QRect area = image_area(side);
     const QFontMetrics fm(font());
@@ -134,59 +160,13 @@ void CompareView::paint_half(QPainter& painter, int side) {
     painter.setPen(SUBTITLE);
     const QRect sub(area.left(), MARGIN + fm.lineSpacing(), area.width(), fm.lineSpacing());
     painter.drawText(sub, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(h.shooting, Qt::ElideRight, sub.width()));
-
-    const auto message = [&](const QString& text) {
-        painter.setPen(TITLE);
-        painter.drawText(area, Qt::AlignCenter, text);
-    };
-    if (h.state == HalfState::unavailable) return message(QStringLiteral("Preview unavailable"));
-    const double ratio = devicePixelRatioF();
-    painter.save();
-    painter.setClipRect(area);
-    if (zoomed_) {
-        const QImage full = full_of(h.path);
-        if (full.isNull()) {
-            painter.restore();
-            return message(full_loading(side) ? QStringLiteral("Loading\u2026") : QStringLiteral("Preview unavailable"));
-        }
-        // One photo pixel per device pixel, the shared point in the middle.
-        // Drawn into a rectangle of its logical size: tagging the photo with
-        // the screen's ratio would copy the whole of it on every paint.
-        const QPointF middle = QRectF(area).center();
-        const QPointF point(centre_.x() * full.width(), centre_.y() * full.height());
-        const QPointF top_left(std::round((middle.x() - point.x() / ratio) * ratio) / ratio,
-                               std::round((middle.y() - point.y() / ratio) * ratio) / ratio);
-        painter.drawImage(QRectF(top_left, QSizeF(full.width() / ratio, full.height() / ratio)), full);
-    } else if (h.state == HalfState::ready && !h.frame.isNull()) {
-        // Fitted to the half, never enlarged past one frame pixel per device pixel.
-        const QSize frame = h.frame.size();
-        const double scale = std::min({area.width() * ratio / frame.width(), area.height() * ratio / frame.height(), 1.0});
-        const QSize device(std::max(1, static_cast<int>(std::lround(frame.width() * scale))),
-                           std::max(1, static_cast<int>(std::lround(frame.height() * scale))));
-        QPixmap& fitted = fitted_[static_cast<std::size_t>(side)];
-        if (fitted.isNull() || fitted_from_[static_cast<std::size_t>(side)] != h.frame.cacheKey() ||
-            fitted.size() != device) {
-            fitted = device == frame ? h.frame : h.frame.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            fitted_from_[static_cast<std::size_t>(side)] = h.frame.cacheKey();
-        }
-        QPixmap shown = fitted;
-        shown.setDevicePixelRatio(ratio);
-        const QSizeF logical(device.width() / ratio, device.height() / ratio);
-        const QPointF at(area.left() + (area.width() - logical.width()) / 2.0,
-                         area.top() + (area.height() - logical.height()) / 2.0);
-        painter.drawPixmap(at, shown);
-    } else {
-        painter.restore();
-        return message(QStringLiteral("Loading\u2026"));
-    }
-    painter.restore();
 }
 
 void CompareView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), BACKGROUND);
-    paint_half(painter, 0);
-    paint_half(painter, 1);
+    paint_titles(painter, 0);
+    paint_titles(painter, 1);
     const QFontMetrics fm(font());
     const QRect footer(MARGIN, height() - fm.lineSpacing() - MARGIN, width() - 2 * MARGIN, fm.lineSpacing());
     painter.fillRect(QRect(width() / 2 - 1, 0, 2, footer.top() - MARGIN / 2), DIVIDER);
@@ -199,28 +179,31 @@ void CompareView::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void CompareView::pan_step(int dx, int dy) {
-    const double ratio = devicePixelRatioF();
-    const QRect area = image_area(0);
-    pan(QPointF(dx * area.width() * ratio / ARROW_STEPS_PER_VIEW, dy * area.height() * ratio / ARROW_STEPS_PER_VIEW));
+void CompareView::resizeEvent(QResizeEvent* event) {
+    place_sides();
+    QWidget::resizeEvent(event);
 }
+
+void CompareView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) place_sides();  // the titles' height moved
+    QWidget::changeEvent(event);
+}
+
+// A step of the left half's size, counted in the pixels of the photo the link pans by.
+void CompareView::pan_step(int dx, int dy) { sides_[0]->pan_step(dx, dy); }
 
 void CompareView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !zoomed_) return;
-    dragging_ = true;
-    last_mouse_ = event->position();
+    hand_.press(event->position());
     setCursor(Qt::ClosedHandCursor);
 }
 
 void CompareView::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragging_) return;
-    const QPointF moved = event->position() - last_mouse_;
-    last_mouse_ = event->position();
-    pan(-moved * devicePixelRatioF());  // the photos follow the hand
+    if (hand_.held()) pan(hand_.move_to(event->position(), devicePixelRatioF()));
 }
 
 void CompareView::mouseReleaseEvent(QMouseEvent*) {
-    dragging_ = false;
+    hand_.release();
     if (zoomed_) setCursor(Qt::OpenHandCursor);
 }
 

@@ -13,7 +13,8 @@
 // so frames of one burst line up pixel for pixel; a drag (here) or the arrow
 // keys (through `pan_step`) pan both together. The window's key table gives
 // the keys to it while it is open (see ModalViews), and gives the focus back
-// when it closes.
+// when it closes. Each side is a photo view (photo_view.*); a PanLink keeps
+// the two on one point and one scale.
 //
 // GUI thread only. A child of its host, following its size; deleted when
 // closed; full-size decodes that finish later are dropped.
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "app/views/loupe.h"
+#include "app/views/photo_view.h"
 
 namespace cull::app {
 
@@ -60,7 +62,7 @@ public:
     void set_zoomed(bool zoomed);
     bool zoomed() const { return zoomed_; }
     // The shared point, as shares (0 to 1) of each photo's width and height.
-    QPointF centre() const { return centre_; }
+    QPointF centre() const { return link_.share(); }
     // Moves the view by `delta` device pixels of the left photo (the right
     // follows by the same share). Only while zoomed.
     void pan(QPointF delta);
@@ -80,6 +82,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -90,8 +94,12 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void load_full(const std::string& path);
     void full_arrived(const std::string& path, QImage image);
-    void paint_half(QPainter& painter, int side);
+    void paint_titles(QPainter& painter, int side);
     QImage full_of(const std::string& path) const;
+    // Each side's view below its titles, showing what its half has.
+    void place_sides();
+    void show_sides();
+    QString message(int side) const;
 
     struct Full {
         std::string path;
@@ -104,12 +112,10 @@ private:
     std::array<Half, 2> halves_;
     QString status_;
     std::vector<Full> fulls_;            // only for the photos on show: others are dropped
-    std::array<QPixmap, 2> fitted_;      // each half's frame scaled to its area, redone on a change
-    std::array<qint64, 2> fitted_from_{};
+    std::array<PhotoView*, 2> sides_;    // children, in the image areas; the mouse is this view's
+    PanLink link_;
     bool zoomed_ = false;
-    QPointF centre_{0.5, 0.5};
-    bool dragging_ = false;
-    QPointF last_mouse_;
+    pan_zoom::Hand hand_;
 };
 
 }  // namespace cull::app

@@ -12,11 +12,21 @@ constexpr int MARGIN = 8;
 
 }  // namespace
 
-FullView::FullView(QWidget* host) : QWidget(host) {
+FullView::FullView(QWidget* host) : QWidget(host), photo_(new PhotoView(this, QColor())) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
+    // Fitted to the window, larger or smaller than the image itself; the
+    // missing text is this view's, over the whole window.
+    photo_->set_enlarge(true);
+    photo_->setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(host->rect());
+    place_photo();
     host->installEventFilter(this);  // follow the host's size
+}
+
+void FullView::place_photo() {
+    photo_->setGeometry(MARGIN, CAPTION_HEIGHT, std::max(0, width() - 2 * MARGIN),
+                        std::max(0, height() - CAPTION_HEIGHT - MARGIN));
 }
 
 FullView* FullView::open(QWidget* host) {
@@ -27,21 +37,20 @@ FullView* FullView::open(QWidget* host) {
 }
 
 void FullView::show_photo(const QPixmap& image, const QString& missing_text, const QString& caption) {
-    image_ = image;
+    photo_->set_frame(image);
     missing_text_ = missing_text;
     caption_ = caption;
     update();
 }
 
 QRectF FullView::image_rect() const {
-    if (image_.isNull()) return {};
-    const QRectF area(MARGIN, CAPTION_HEIGHT, width() - 2 * MARGIN, height() - CAPTION_HEIGHT - MARGIN);
-    const QSizeF own = image_.deviceIndependentSize();
-    if (own.isEmpty() || area.isEmpty()) return {};
-    // Fitted to the window, larger or smaller than the image itself.
-    const double scale = std::min(area.width() / own.width(), area.height() / own.height());
-    const QSizeF shown = own * scale;
-    return QRectF(area.center() - QPointF(shown.width() / 2, shown.height() / 2), shown);
+    const QRectF shown = photo_->image_rect();
+    return shown.isEmpty() ? QRectF() : shown.translated(photo_->pos());
+}
+
+void FullView::resizeEvent(QResizeEvent* event) {
+    place_photo();
+    QWidget::resizeEvent(event);
 }
 
 void FullView::paintEvent(QPaintEvent*) {
@@ -55,12 +64,7 @@ void FullView::paintEvent(QPaintEvent*) {
     const QRect caption_area(MARGIN, 0, width() - 2 * MARGIN, CAPTION_HEIGHT);
     painter.drawText(caption_area, Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(caption_, Qt::ElideMiddle, caption_area.width()));
-    if (image_.isNull()) {
-        painter.drawText(rect(), Qt::AlignCenter, missing_text_);
-        return;
-    }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(image_rect(), image_, QRectF(image_.rect()));
+    if (photo_->frame().isNull()) painter.drawText(rect(), Qt::AlignCenter, missing_text_);
 }
 
 bool FullView::eventFilter(QObject* watched, QEvent* event) {

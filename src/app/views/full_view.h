@@ -4,14 +4,17 @@
 // window's key table drives it (Right/Left, the card keys and the decision
 // keys act on the review behind it, which this view then follows).
 //
-// It shows the display image the panel already has (the preview), scaled
-// when painted: no decode and no pixel work beyond painting the window.
+// It shows the display image the panel already has (the preview), fitted by
+// its photo view (photo_view.*), which scales it once per window size: no
+// decode and no pixel work beyond that.
 //
 // GUI thread only. A child of its host, which it covers; deletes itself when
 // closed.
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
+
+#include "app/views/photo_view.h"
 
 namespace cull::app {
 
@@ -25,18 +28,20 @@ public:
     void show_photo(const QPixmap& image, const QString& missing_text, const QString& caption);
 
     const QString& caption() const { return caption_; }
-    const QPixmap& image() const { return image_; }
+    const QPixmap& image() const { return photo_->frame(); }
     // Where the image is painted, in this widget's coordinates.
     QRectF image_rect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit FullView(QWidget* host);
+    void place_photo();
 
-    QPixmap image_;
+    PhotoView* photo_;  // below the caption line
     QString missing_text_;
     QString caption_;
 };
