@@ -158,6 +158,39 @@ TEST_F(Scan, ProgressTexts) {
     EXPECT_EQ(app->status->text(), "Reading 0/0  |  Elapsed 0:00  |  Remaining ~--:--");
 }
 
+// The measurement cache's warning comes back with the records, not as a
+// progress text, and stays on the status line once the table is filled.
+TEST_F(Scan, CacheWarningIsShownOnceTheResultsAreIn) {
+    const std::string warning = "Measurement cache not updated: disk full";
+    auto inner = emulated(shoot(3));
+    auto texts = std::make_shared<std::vector<std::string>>();
+    app->analyzer = [=](const auto& d, const auto& p, const auto& progress, const auto& cancel) {
+        app::ScanAnalysis out = inner(
+            d, p,
+            [&](const std::string& t) {
+                texts->push_back(t);
+                progress(t);
+            },
+            cancel);
+        out.cache_warning = warning;
+        return out;
+    };
+    app->scan_folder();
+    finish_workers();
+    EXPECT_EQ(app->results.size(), 3u);
+    EXPECT_EQ(app->status->text(), QString::fromStdString(warning));
+    EXPECT_DOUBLE_EQ(app->progress_value(), 100.0);
+    EXPECT_EQ(texts->size(), 6u);
+    EXPECT_TRUE(dialogs.calls.empty());
+
+    // A scan without trouble says nothing of the cache.
+    app->analyzer = emulated(shoot(3));
+    app->scan_folder();
+    finish_workers();
+    EXPECT_EQ(app->status->text(),
+              "Scan complete. Click a group, compare the grid, then Accept AI Pick or Use Selected.");
+}
+
 TEST_F(Scan, FolderRequiredKeepsThePreviousResults) {
     app->analyzer = emulated(shoot(5));
     app->scan_folder();

@@ -54,19 +54,14 @@ AnalyzeFn default_analyzer() {
         const auto store = cache::FactsStore::open_default();
         analysis::AnalyzeOptions options;
         options.cache = store.get();
-        auto found = analysis::analyze_folder(dir, profile_label, progress, cancel, options);
-        // The cache's one warning line goes out as a text that is no progress
-        // text; the worker shows it on the status line once the results are in.
-        if (const std::string warning = store->warning(); !warning.empty() && progress)
-            progress(warning);
-        return found;
+        ScanAnalysis out(analysis::analyze_folder(dir, profile_label, progress, cancel, options));
+        // Read once the analysis has ended: the cache's trouble is known by then.
+        out.cache_warning = store->warning();
+        return out;
     };
 }
 
 namespace {
-bool is_progress_text(const std::string& text) {
-    return text.starts_with("Reading ") || text.starts_with("Scoring ");
-}
 
 // The reviewer's decisions as recorded so far; a history that cannot be read
 // restores nothing (the learning line says why).
@@ -81,12 +76,14 @@ history::DecisionBook read_decisions(const std::filesystem::path& history_file) 
 }
 }  // namespace
 
+static QString from_utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // A progress text as the analysis sends it, posted with its own copy of the
 // text. Static so the worker needs no pointer into a live TamselApp.
 static void post_progress(const std::shared_ptr<PostBox>& box, TamselApp* app, const std::string& text) {
-    box->post([app, copy = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))] {
-        app->update_scan_progress(copy);
-    });
+    box->post([app, copy = from_utf8(text)] { app->update_scan_progress(copy); });
 }
 
 bool TamselApp::scan_cancelled() const { return cancel_scan_requested->load(); }
@@ -151,17 +148,22 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
                      std::filesystem::path history_file, TamselApp* app) {
     std::vector<analysis::PhotoResult> found;
     std::exception_ptr failure;
-    std::string notice;  // the last text that was no progress text, shown again at the end
+    std::string notice;  // the cache's warning, shown again once the results are in
     try {
-        found = analyze(
-            dir, profile_label,
-            [&](const std::string& text) {
-                if (!is_progress_text(text)) notice = text;
-                post_progress(box, app, text);
-            },
+        ScanAnalysis analysed = analyze(
+            dir, profile_label, [&](const std::string& text) { post_progress(box, app, text); },
             [&] { return cancel->load(); });
+        found = std::move(analysed.results);
+        notice = std::move(analysed.cache_warning);
     } catch (...) {
         failure = std::current_exception();
+    }
+    // On both lines at once, after the last progress text; it moves no bar.
+    if (!notice.empty()) {
+        box->post([app, text = from_utf8(notice)] {
+            app->status->setText(text);
+            app->feedback_status->setText(text);
+        });
     }
 
     if (!failure && cancel->load()) {
@@ -189,7 +191,7 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
             });
             box->post([app] { app->set_progress(100); });
             if (!notice.empty())
-                box->post([app, text = QString::fromStdString(notice)] { app->status->setText(text); });
+                box->post([app, text = from_utf8(notice)] { app->status->setText(text); });
         } catch (...) {
             failure = std::current_exception();
         }
