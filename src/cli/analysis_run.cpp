@@ -48,7 +48,9 @@ std::optional<std::vector<analysis::PhotoResult>> AnalysisRun::analyze(
     try {
         results = analysis::analyze_folder(
             folder, profile,
-            [&](const std::string& text) { display_.update(text); },
+            [&](const std::string& text, const analysis::ProgressStep& step) {
+                display_.update(text, step);
+            },
             [] { return g_interrupted.load(); }, options);
     } catch (const std::exception& e) {
         display_.finish();

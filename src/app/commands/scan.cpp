@@ -13,6 +13,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -86,6 +87,12 @@ static void post_progress(const std::shared_ptr<PostBox>& box, TamselApp* app, c
     box->post([app, copy = from_utf8(text)] { app->update_scan_progress(copy); });
 }
 
+// The same with the step the analysis sent beside the text.
+static void post_progress(const std::shared_ptr<PostBox>& box, TamselApp* app, const std::string& text,
+                          const analysis::ProgressStep& step) {
+    box->post([app, copy = from_utf8(text), step] { app->update_scan_progress(copy, step); });
+}
+
 bool TamselApp::scan_cancelled() const { return cancel_scan_requested->load(); }
 
 void TamselApp::update_status_threadsafe(const std::string& text) { post_progress(post_box, this, text); }
@@ -151,7 +158,10 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
     std::string notice;  // the cache's warning, shown again once the results are in
     try {
         ScanAnalysis analysed = analyze(
-            dir, profile_label, [&](const std::string& text) { post_progress(box, app, text); },
+            dir, profile_label,
+            [&](const std::string& text, const analysis::ProgressStep& step) {
+                post_progress(box, app, text, step);
+            },
             [&] { return cancel->load(); });
         found = std::move(analysed.results);
         notice = std::move(analysed.cache_warning);
@@ -255,11 +265,13 @@ QString plain_number(const QString& digits) {
     while (i + 1 < digits.size() && digits[i] == QLatin1Char('0')) ++i;
     return digits.mid(i);
 }
-}  // namespace
 
-void TamselApp::update_scan_progress(const QString& text) {
-    status->setText(text);
-    feedback_status->setText(text);
+// One progress text on both lines, then, when it holds the progress pattern,
+// the bar and the times. `step` is what the analysis sent beside the text,
+// if anything.
+void show_scan_progress(TamselApp& app, const QString& text, const std::optional<analysis::ProgressStep>& step) {
+    app.status->setText(text);
+    app.feedback_status->setText(text);
     static const QRegularExpression pattern(QStringLiteral("(Reading|Scoring)\\s+([0-9]+)/([0-9]+)"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch()) return;
@@ -267,17 +279,27 @@ void TamselApp::update_scan_progress(const QString& text) {
     const QString stage = m.captured(1);
     const QString done = plain_number(m.captured(2));
     const QString total = plain_number(m.captured(3));
-    const ScanStep step{stage == QLatin1String("Reading") ? ScanStage::Reading : ScanStage::Scoring,
-                        done.toDouble(), total.toDouble()};
-    const double elapsed = scan_start_time ? wall_clock_seconds() - *scan_start_time : 0.0;
-    const ScanEstimate estimate = scan_pace.update(step, elapsed, scan_workers);
-    set_progress(estimate.percent);
+    const ScanStep parsed{stage == QLatin1String("Reading") ? ScanStage::Reading : ScanStage::Scoring,
+                          done.toDouble(), total.toDouble()};
+    const double elapsed = app.scan_start_time ? wall_clock_seconds() - *app.scan_start_time : 0.0;
+    // The bar follows the text; the pace takes the analysis's own numbers
+    // when they came with it, and what the text says otherwise.
+    const ScanEstimate estimate =
+        app.scan_pace.update(step ? scan_step(*step) : parsed, elapsed, app.scan_workers);
+    app.set_progress(scan_fraction_done(parsed, app.scan_workers) * 100.0);
     // Until a photo is known to be read there is no pace to go by.
-    const QString remaining = estimate.remaining ? format_seconds(*estimate.remaining)
+    const QString remaining = estimate.remaining ? TamselApp::format_seconds(*estimate.remaining)
                                                  : QStringLiteral("--:--");
-    status->setText(QStringLiteral("%1 %2/%3  |  Elapsed %4  |  Remaining ~%5")
-                        .arg(stage, done, total, format_seconds(elapsed), remaining));
-    feedback_status->setText(QStringLiteral("%1: %2/%3").arg(stage, done, total));
+    app.status->setText(QStringLiteral("%1 %2/%3  |  Elapsed %4  |  Remaining ~%5")
+                            .arg(stage, done, total, TamselApp::format_seconds(elapsed), remaining));
+    app.feedback_status->setText(QStringLiteral("%1: %2/%3").arg(stage, done, total));
+}
+}  // namespace
+
+void TamselApp::update_scan_progress(const QString& text) { show_scan_progress(*this, text, std::nullopt); }
+
+void TamselApp::update_scan_progress(const QString& text, const analysis::ProgressStep& step) {
+    show_scan_progress(*this, text, step);
 }
 
 QString TamselApp::format_seconds(double seconds) {

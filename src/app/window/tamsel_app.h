@@ -147,6 +147,9 @@ public:
     // The progress callback handed to the analysis; any thread; only posts.
     void update_status_threadsafe(const std::string& text);
     void update_scan_progress(const QString& text);
+    // The same for a text the analysis sent with its step: the bar and the
+    // lines still read the text; the time left goes by the step.
+    void update_scan_progress(const QString& text, const analysis::ProgressStep& step);
     static QString format_seconds(double seconds);
     // Header and why-text back to their start-up texts, for a scan that ends
     // with nothing on show.
