@@ -121,9 +121,14 @@ PhotoResult make_record(const fs::path& path, const PhotoFacts& facts, const std
 // half second a stop may take.
 constexpr std::chrono::milliseconds CANCEL_POLL{20};
 
-std::string progress_text(const char* stage, std::size_t i, std::size_t n, const fs::path& path) {
-    return std::string(stage) + " " + std::to_string(i) + "/" + std::to_string(n) + ": " +
-           path.filename().string();
+// Sends the text of photo `i` of `n` and its step.
+void announce(const ProgressCallback& progress, ProgressStage stage, std::size_t i, std::size_t n,
+              const fs::path& path) {
+    if (!progress) return;
+    const char* const word = stage == ProgressStage::reading ? "Reading" : "Scoring";
+    progress(std::string(word) + " " + std::to_string(i) + "/" + std::to_string(n) + ": " +
+                 path.filename().string(),
+             ProgressStep{stage, i, n});
 }
 
 }  // namespace
@@ -164,7 +169,7 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
                     // Facts kept under a higher pixel limit do not count.
                     if (known && decode.within_limit(known->size.width, known->size.height)) {
                         if (stop_requested()) return {};
-                        if (progress) progress(progress_text("Reading", i + 1, n, paths[i]));
+                        announce(progress, ProgressStage::reading, i + 1, n, paths[i]);
                         facts[i] = *known;
                         continue;
                     }
@@ -174,7 +179,7 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
             // starts at once.
             if (!pool.wait_for_slot(stop_requested, CANCEL_POLL)) return {};
             if (stop_requested()) return {};
-            if (progress) progress(progress_text("Reading", i + 1, n, paths[i]));
+            announce(progress, ProgressStage::reading, i + 1, n, paths[i]);
             pool.submit([&path = paths[i], &decode, &out = facts[i], cache, &stamp,
                          ticket = std::move(ticket)] {
                 read_photo(path, decode, out);
@@ -200,7 +205,7 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
     results.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         if (stop_requested()) return {};
-        if (progress) progress(progress_text("Scoring", i + 1, n, paths[i]));
+        announce(progress, ProgressStage::scoring, i + 1, n, paths[i]);
         results.push_back(make_record(paths[i], facts[i], groups[i], profile));
     }
 

@@ -16,6 +16,7 @@
 // the cache still gets its "Reading" text; it just takes no time. OpenCV's
 // own threading is switched off for the process the first time this runs:
 // the pool already uses the cores.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,8 +28,21 @@
 
 namespace cull::analysis {
 
-// Receives "Reading {i}/{n}: {name}" and "Scoring {i}/{n}: {name}".
-using ProgressCallback = std::function<void(const std::string&)>;
+enum class ProgressStage { reading, scoring };
+
+// Where the analysis stands when it sends a text, as numbers: the pass, and
+// the photo it is about to take, counted from 1 up to `total`.
+struct ProgressStep {
+    ProgressStage stage = ProgressStage::reading;
+    std::size_t index = 0;
+    std::size_t total = 0;
+    friend bool operator==(const ProgressStep&, const ProgressStep&) = default;
+};
+
+// Receives "Reading {i}/{n}: {name}" and "Scoring {i}/{n}: {name}", each
+// with its step beside it, so that no receiver has to read the numbers back
+// out of the text.
+using ProgressCallback = std::function<void(const std::string& text, const ProgressStep& step)>;
 // Returns true when the analysis should stop.
 using CancelCallback = std::function<bool()>;
 

@@ -1,8 +1,8 @@
 #include "cli/progress_display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 
 #include "cli/terminal_text.h"
 
@@ -13,16 +13,14 @@ constexpr double READING_SHARE = 0.98;
 constexpr int BAR_WIDTH = 30;
 }  // namespace
 
-double analysis_fraction(const std::string& text) {
-    static const std::regex form(R"(^(Reading|Scoring) (\d+)/(\d+): )");
-    std::smatch m;
-    if (!std::regex_search(text, m, form)) return -1;
-    const double i = std::stod(m[2].str());
-    const double n = std::stod(m[3].str());
-    if (n <= 0 || i < 1) return -1;
-    const double within = (i - 1) / n;
-    return m[1] == "Reading" ? READING_SHARE * within
-                             : READING_SHARE + (1 - READING_SHARE) * within;
+double analysis_fraction(const analysis::ProgressStep& step) {
+    if (step.total == 0 || step.index < 1) return -1;
+    // An index past the total is the total.
+    const double i = static_cast<double>(std::min(step.index, step.total));
+    const double within = (i - 1) / static_cast<double>(step.total);
+    return step.stage == analysis::ProgressStage::reading
+               ? READING_SHARE * within
+               : READING_SHARE + (1 - READING_SHARE) * within;
 }
 
 std::string format_duration(double seconds) {
@@ -43,7 +41,7 @@ double ProgressDisplay::elapsed_seconds() const {
     return std::chrono::duration<double>(Clock::now() - start_).count();
 }
 
-void ProgressDisplay::update(const std::string& text) {
+void ProgressDisplay::update(const std::string& text, const analysis::ProgressStep& step) {
     // The texts carry file names, which may hold control characters.
     if (!terminal_) {
         out_ << terminal_safe(text) << '\n';
@@ -54,7 +52,7 @@ void ProgressDisplay::update(const std::string& text) {
     if (line_open_ && now - last_draw_ < std::chrono::milliseconds(50)) return;
     last_draw_ = now;
 
-    const double fraction = analysis_fraction(text);
+    const double fraction = analysis_fraction(step);
     const double elapsed = elapsed_seconds();
     std::string line = "\r";
     if (fraction >= 0) {

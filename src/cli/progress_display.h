@@ -10,13 +10,15 @@
 #include <ostream>
 #include <string>
 
+#include "analysis/analyze_folder.h"
+
 namespace cull::cli {
 
-// Share of the whole analysis done when a progress text is sent: its files
-// are read, decoded and measured in the reading pass, so that pass carries
-// nearly all the time and the scoring pass only the rest. Texts of another
-// form give no value (-1).
-double analysis_fraction(const std::string& text);
+// Share of the whole analysis done when a step is announced: its files are
+// read, decoded and measured in the reading pass, so that pass carries
+// nearly all the time and the scoring pass only the rest. A step without a
+// photo (an index of 0 or no total) gives no value (-1).
+double analysis_fraction(const analysis::ProgressStep& step);
 
 // "0:07", "12:34", "1:02:03".
 std::string format_duration(double seconds);
@@ -24,8 +26,8 @@ std::string format_duration(double seconds);
 class ProgressDisplay {
 public:
     ProgressDisplay(std::ostream& out, bool terminal);
-    // Shows one progress text.
-    void update(const std::string& text);
+    // Shows one progress text; the bar and the time left follow `step`.
+    void update(const std::string& text, const analysis::ProgressStep& step);
     // Ends the redrawn line, if any.
     void finish();
     double elapsed_seconds() const;

@@ -7,12 +7,6 @@
 // `--report -` writes the report to standard output; the summary then goes
 // to standard error. A report path is checked before the analysis starts:
 // it must not be one of the photos or anything but a regular file.
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -24,10 +18,10 @@
 
 #include "analysis/analyze_folder.h"
 #include "analysis/vocabulary.h"
+#include "cli/analysis_run.h"
 #include "cli/megapixels_option.h"
 #include "cli/profile_option.h"
 #include "cli/progress_display.h"
-#include "cli/scan_cache.h"
 #include "cli/terminal_text.h"
 #include "cli/verbs.h"
 #include "export/report.h"
@@ -38,34 +32,6 @@ namespace cull::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
-
-extern "C" void on_interrupt(int) { g_interrupted.store(true); }
-
-// Ctrl-C asks the analysis to stop; a second Ctrl-C ends the process at once
-// (the handler resets itself).
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        g_interrupted.store(false);
-        struct sigaction sa {};
-        sa.sa_handler = on_interrupt;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESETHAND;
-        installed_ = sigaction(SIGINT, &sa, &previous_) == 0;
-    }
-    ~InterruptGuard() {
-        if (installed_) sigaction(SIGINT, &previous_, nullptr);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    struct sigaction previous_ {};
-    bool installed_ = false;
-};
 
 struct AnalyzeArgs {
     fs::path folder;
@@ -209,37 +175,21 @@ int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostre
         return USAGE_ERROR;
     }
 
-    InterruptGuard interrupt;
-    // Redraw one line only when the errors go to a terminal.
-    const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
-    ProgressDisplay display(err, terminal);
-    std::vector<analysis::PhotoResult> results;
-    const ScanCache cache(a->use_cache);
+    // Kept to the end: a Ctrl-C after the analysis lets the report be written.
+    AnalysisRun run("analyze", err, a->use_cache);
     analysis::AnalyzeOptions options;
     options.jobs = a->jobs;
-    options.cache = cache.get();
     options.max_pixels = a->max_pixels;
-    try {
-        results = analysis::analyze_folder(
-            a->folder, a->profile, [&](const std::string& text) { display.update(text); },
-            [] { return g_interrupted.load(); }, options);
-    } catch (const std::exception& e) {
-        display.finish();
-        err << "brevant-cull analyze: analysis failed: " << terminal_safe(e.what()) << "\n";
-        return 1;
-    }
-    display.finish();
-    cache.report("analyze", err);
-    if (g_interrupted.load() && results.empty()) {
-        err << "brevant-cull analyze: cancelled; nothing was written\n";
-        return 130;
-    }
+    const std::optional<std::vector<analysis::PhotoResult>> analysed =
+        run.analyze(a->folder, a->profile, options);
+    if (!analysed) return run.status();
+    const std::vector<analysis::PhotoResult>& results = *analysed;
 
     // With the report on standard output, the summary is for the person
     // watching and goes with the progress.
     std::ostream& summary = a->report_to_stdout() ? err : out;
-    print_summary(results, cache.hits(), summary);
-    summary << "Elapsed: " << format_duration(display.elapsed_seconds()) << "\n";
+    print_summary(results, run.cached(), summary);
+    summary << "Elapsed: " << format_duration(run.elapsed_seconds()) << "\n";
     if (a->report_to_stdout()) {
         out << exporting::report_text(results);
     } else if (a->report) {

@@ -7,21 +7,21 @@
 // command does. The reviewer's decisions are those the learning history
 // holds for FOLDER; the history is only read. Progress goes to standard
 // error; the summary goes to standard output. An output folder given by hand
-// must not be one that a later scan of FOLDER would read.
-#include <unistd.h>
-
+// must not be one that a later scan of FOLDER would read. Ctrl-C during the
+// analysis stops it at its next check, before anything is copied.
+#include <cstddef>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/analyze_folder.h"
 #include "analysis/vocabulary.h"
+#include "cli/analysis_run.h"
 #include "cli/export_summary.h"
 #include "cli/megapixels_option.h"
 #include "cli/profile_option.h"
-#include "cli/progress_display.h"
-#include "cli/scan_cache.h"
 #include "cli/terminal_text.h"
 #include "cli/verbs.h"
 #include "export/copy_recommended.h"
@@ -149,23 +149,18 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
 
     std::vector<analysis::PhotoResult> results;
-    const ScanCache cache(a->use_cache);
-    analysis::AnalyzeOptions options;
-    options.cache = cache.get();
-    options.max_pixels = a->max_pixels;
+    std::size_t cached = 0;
     {
-        ProgressDisplay display(err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
-        try {
-            results = analysis::analyze_folder(
-                a->folder, a->profile, [&](const std::string& text) { display.update(text); }, {},
-                options);
-        } catch (const std::exception& e) {
-            display.finish();
-            err << "brevant-cull export: analysis failed: " << terminal_safe(e.what()) << "\n";
-            return 1;
-        }
-        display.finish();
-        cache.report("export", err);
+        // Ended before the copying: Ctrl-C there ends the process, and every
+        // copy is in place whole or not at all.
+        AnalysisRun run("export", err, a->use_cache);
+        analysis::AnalyzeOptions options;
+        options.max_pixels = a->max_pixels;
+        std::optional<std::vector<analysis::PhotoResult>> analysed =
+            run.analyze(a->folder, a->profile, options);
+        if (!analysed) return run.status();
+        results = std::move(*analysed);
+        cached = run.cached();
     }
     if (results.empty()) {
         err << "brevant-cull export: no photos found below " << terminal_safe(a->folder.string())
@@ -191,7 +186,7 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
         err << "brevant-cull export: copy failed: " << terminal_safe(e.what()) << "\n";
         return 1;
     }
-    const bool complete = print_export_summary(out, err, results.size(), cache.hits(),
+    const bool complete = print_export_summary(out, err, results.size(), cached,
                                                export_options.reviewer_picks.size(), outcome, root);
     out.flush();
     return out && complete ? 0 : 1;

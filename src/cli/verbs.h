@@ -34,7 +34,8 @@ int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostre
 // photo into the sorted output folder (FOLDER/_TamselAI_Output unless DIR is
 // given) with its XMP, the reviewer's decisions for FOLDER read from the
 // learning history, and prints what was copied and where the report is.
-// Status 1 when any photo or sidecar could not be put in place.
+// Status 1 when any photo or sidecar could not be put in place. Ctrl-C during
+// the analysis stops it (status 130, nothing copied or written).
 int run_export(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 // `cache info | prune [--older-than DAYS] | clear`: the measurement cache's

@@ -4,11 +4,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "analysis/analyze_folder.h"
+#include "analysis/facts_cache.h"
 #include "analysis/vocabulary.h"
 #include "support/fixtures.h"
 
@@ -39,15 +42,23 @@ void write_scene(const fs::path& path, int scene, double gain = 1.0, unsigned se
     test::write_image(path, scene_frame(scene, gain, seed), "[Q=92]");
 }
 
+// How a text begins that comes with `step`.
+std::string text_start(const ProgressStep& step) {
+    return std::string(step.stage == ProgressStage::reading ? "Reading " : "Scoring ") +
+           std::to_string(step.index) + "/" + std::to_string(step.total) + ": ";
+}
+
 // Callbacks that log both progress texts and cancel polls, in call order.
 struct Recorder {
     std::vector<std::string> log;
+    std::vector<std::string> mismatched;  // texts whose step says otherwise
     std::string stop_after;  // answer true to every poll once this text was sent
     bool stopping = false;
 
     ProgressCallback progress() {
-        return [this](const std::string& text) {
+        return [this](const std::string& text, const ProgressStep& step) {
             log.push_back(text);
+            if (!text.starts_with(text_start(step))) mismatched.push_back(text + " <> " + text_start(step));
             if (text == stop_after) stopping = true;
         };
     }
@@ -91,6 +102,7 @@ TEST(AnalyzeFolder, UndecodablePhotoBetweenTwoSimilarFrames) {
             "poll", "Scoring 1/3: a.jpg", "poll", "Scoring 2/3: b.nef", "poll", "Scoring 3/3: c.jpg",
         };
         EXPECT_EQ(rec.log, expected_log);  // no poll after the last scoring step
+        EXPECT_EQ(rec.mismatched, std::vector<std::string>{});
 
         ASSERT_EQ(results.size(), 3u);
         EXPECT_EQ(results[0].file_name, "a.jpg");
@@ -150,6 +162,7 @@ TEST_P(AnalyzeFolderCancel, StopsAtTheNextPollOfEitherPass) {
         const auto results =
             analyze_folder(dir.path(), "Auto Detect", rec.progress(), rec.cancel(), {jobs});
         const auto texts = rec.texts();
+        EXPECT_EQ(rec.mismatched, std::vector<std::string>{});
         ASSERT_EQ(texts.size(), c.count);
         if (c.count > 0) {
             EXPECT_EQ(texts.back(), c.last_text);
@@ -171,10 +184,55 @@ INSTANTIATE_TEST_SUITE_P(Jobs, AnalyzeFolderCancel, ::testing::Values(1, 4));
 TEST(AnalyzeFolder, CallbackExceptionReachesTheCaller) {
     test::TempDir dir;
     for (int i = 1; i <= 6; ++i) write_scene(dir / ("f" + std::to_string(i) + ".png"), i);
-    auto throwing = [](const std::string& text) {
+    auto throwing = [](const std::string& text, const ProgressStep&) {
         if (text.rfind("Reading 4/", 0) == 0) throw std::runtime_error("display went away");
     };
     EXPECT_THROW(analyze_folder(dir.path(), "Auto Detect", throwing, {}, {4}), std::runtime_error);
+}
+
+// Answers from memory for the photos named in `known`, with made-up facts;
+// keeps nothing.
+class KnownFacts : public FactsCache {
+public:
+    explicit KnownFacts(std::set<std::string> known) : known_(std::move(known)) {}
+    std::optional<PhotoFacts> find(const std::string& key, const FileIdentity&,
+                                   const std::string&) override {
+        if (!known_.contains(fs::path(key).filename().string())) return std::nullopt;
+        return PhotoFacts{{240, 160}, false, 0, {}};
+    }
+    void store(const std::string&, const FileIdentity&, const std::string&,
+               const PhotoFacts&) override {}
+    void flush() override {}
+
+private:
+    std::set<std::string> known_;
+};
+
+// A photo whose facts come from the cache takes no time, but it is
+// announced like any other, with its step.
+TEST(AnalyzeFolder, CachedPhotosAreAnnouncedWithTheirSteps) {
+    test::TempDir dir;
+    for (const char* name : {"a.png", "b.png", "c.png"}) write_scene(dir / name, name[0] - 'a' + 1);
+    const std::vector<std::string> expected_log = {
+        "poll", "Reading 1/3: a.png", "poll", "Reading 2/3: b.png", "poll", "Reading 3/3: c.png",
+        "poll", "Scoring 1/3: a.png", "poll", "Scoring 2/3: b.png", "poll", "Scoring 3/3: c.png",
+    };
+    const std::set<std::string> cases[] = {{"a.png", "b.png", "c.png"}, {"b.png"}, {"a.png", "c.png"}};
+    for (const auto& known : cases) {
+        SCOPED_TRACE(known.size());
+        KnownFacts cache(known);
+        Recorder rec;
+        AnalyzeOptions options;
+        options.jobs = 2;
+        options.cache = &cache;
+        const auto results = analyze_folder(dir.path(), "Auto Detect", rec.progress(), rec.cancel(), options);
+        EXPECT_EQ(rec.log, expected_log);
+        EXPECT_EQ(rec.mismatched, std::vector<std::string>{});
+        ASSERT_EQ(results.size(), 3u);
+        // The made-up facts say "not decoded": only the others were measured.
+        for (const auto& r : results)
+            EXPECT_EQ(r.overall_score.is_measured(), !known.contains(r.file_name)) << r.file_name;
+    }
 }
 
 // A small shoot: a burst, a bracket, a corrupt file splitting two similar

@@ -101,6 +101,25 @@ TEST(ScanPace, FractionDoneEdges) {
             << c.done << "/" << c.total << " workers " << c.workers;
 }
 
+TEST(ScanPace, StepOfTheAnalysis) {
+    struct Case {
+        analysis::ProgressStep step;
+        ScanStage stage;
+        double done, total;
+    };
+    const Case cases[] = {
+        {{analysis::ProgressStage::reading, 3, 40}, ScanStage::Reading, 3, 40},
+        {{analysis::ProgressStage::scoring, 40, 40}, ScanStage::Scoring, 40, 40},
+        {{analysis::ProgressStage::scoring, 1, 1}, ScanStage::Scoring, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const ScanStep s = scan_step(c.step);
+        EXPECT_EQ(s.stage, c.stage) << c.done;
+        EXPECT_EQ(s.done, c.done);
+        EXPECT_EQ(s.total, c.total);
+    }
+}
+
 TEST(ScanPace, NoEstimateBeforeAnyPhotoIsRead) {
     ScanPace pace;
     EXPECT_FALSE(pace.update(ScanStep{ScanStage::Reading, 2, 10}, 5.0, 2).remaining);

@@ -49,18 +49,22 @@ private:
 using Hook = std::function<void(const std::string& stage, int i)>;
 
 // Behaves like the folder analysis as the window sees it: a reading and a
-// scoring pass over `photos`, a progress text and a cancel poll before each
-// file, `hook` called after each text, an empty list when cancelled.
+// scoring pass over `photos`, a progress text with its step and a cancel
+// poll before each file, `hook` called after each text, an empty list when
+// cancelled.
 app::AnalyzeFn emulated(std::vector<analysis::PhotoResult> photos, Hook hook = {}) {
     return [photos, hook](const std::filesystem::path&, const std::string&,
                           const analysis::ProgressCallback& progress,
                           const analysis::CancelCallback& cancel) -> std::vector<analysis::PhotoResult> {
         const int n = static_cast<int>(photos.size());
         for (const char* stage : {"Reading", "Scoring"}) {
+            const auto step_stage = stage == std::string("Reading") ? analysis::ProgressStage::reading
+                                                                    : analysis::ProgressStage::scoring;
             for (int i = 1; i <= n; ++i) {
                 if (cancel()) return {};
                 progress(std::string(stage) + " " + std::to_string(i) + "/" + std::to_string(n) + ": " +
-                         photos[i - 1].file_name);
+                             photos[i - 1].file_name,
+                         {step_stage, static_cast<std::size_t>(i), static_cast<std::size_t>(n)});
                 if (hook) hook(stage, i);
             }
         }
@@ -156,6 +160,57 @@ TEST_F(Scan, ProgressTexts) {
     app->update_scan_progress("Reading 0/0: nothing");
     EXPECT_DOUBLE_EQ(app->progress_value(), 0.0);
     EXPECT_EQ(app->status->text(), "Reading 0/0  |  Elapsed 0:00  |  Remaining ~--:--");
+}
+
+TEST_F(Scan, TheTimeLeftGoesByTheStepBesideTheText) {
+    // The text says photo 10 of 40, the step the analysis sent with it says
+    // 20 of 40: the bar and both lines read the text, the time left follows
+    // the step (19 photos read in 30 s).
+    app->scan_workers = 1;
+    app->scan_start_time = now_seconds() - 30;
+    app->update_scan_progress("Reading 10/40: IMG_0010.CR2", {analysis::ProgressStage::reading, 20, 40});
+    EXPECT_NEAR(app->progress_value(), 22.05, 0.005);
+    EXPECT_EQ(app->status->text(), "Reading 10/40  |  Elapsed 0:30  |  Remaining ~0:34");
+    EXPECT_EQ(app->feedback_status->text(), "Reading: 10/40");
+
+    // A text without the pattern is shown as it is, whatever its step.
+    app->update_scan_progress("Preparing thumbnails", {analysis::ProgressStage::scoring, 40, 40});
+    EXPECT_EQ(app->status->text(), "Preparing thumbnails");
+    EXPECT_EQ(app->feedback_status->text(), "Preparing thumbnails");
+    EXPECT_NEAR(app->progress_value(), 22.05, 0.005);
+}
+
+// The measurement cache's warning comes back with the records, not as a
+// progress text, and stays on the status line once the table is filled.
+TEST_F(Scan, CacheWarningIsShownOnceTheResultsAreIn) {
+    const std::string warning = "Measurement cache not updated: disk full";
+    auto inner = emulated(shoot(3));
+    auto texts = std::make_shared<std::vector<std::string>>();
+    app->analyzer = [=](const auto& d, const auto& p, const auto& progress, const auto& cancel) {
+        app::ScanAnalysis out = inner(
+            d, p,
+            [&](const std::string& t, const analysis::ProgressStep& step) {
+                texts->push_back(t);
+                progress(t, step);
+            },
+            cancel);
+        out.cache_warning = warning;
+        return out;
+    };
+    app->scan_folder();
+    finish_workers();
+    EXPECT_EQ(app->results.size(), 3u);
+    EXPECT_EQ(app->status->text(), QString::fromStdString(warning));
+    EXPECT_DOUBLE_EQ(app->progress_value(), 100.0);
+    EXPECT_EQ(texts->size(), 6u);
+    EXPECT_TRUE(dialogs.calls.empty());
+
+    // A scan without trouble says nothing of the cache.
+    app->analyzer = emulated(shoot(3));
+    app->scan_folder();
+    finish_workers();
+    EXPECT_EQ(app->status->text(),
+              "Scan complete. Click a group, compare the grid, then Accept AI Pick or Use Selected.");
 }
 
 TEST_F(Scan, FolderRequiredKeepsThePreviousResults) {
@@ -280,10 +335,10 @@ TEST_F(Scan, CancelWhileReadingEndsCancelledAndClearsTheOldRows) {
     app->analyzer = [=](const auto& d, const auto& p, const auto& progress, const auto& cancel) {
         return inner(
             d, p,
-            [&, texts, texts_mutex](const std::string& t) {
+            [&, texts, texts_mutex](const std::string& t, const analysis::ProgressStep& step) {
                 std::lock_guard lock(*texts_mutex);
                 texts->push_back(t);
-                progress(t);
+                progress(t, step);
             },
             cancel);
     };
@@ -330,7 +385,7 @@ TEST_F(Scan, CancelDuringTheLastPhotoDiscardsAFinishedAnalysis) {
 TEST_F(Scan, FailingAnalysisReportsScanFailed) {
     app->analyzer = [](const auto&, const auto&, const auto& progress,
                        const auto&) -> std::vector<analysis::PhotoResult> {
-        progress("Reading 1/2: a.jpg");
+        progress("Reading 1/2: a.jpg", {analysis::ProgressStage::reading, 1, 2});
         throw std::runtime_error("Could not list /photos: permission denied");
     };
     app->scan_folder();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "analysis/analyze_folder.h"
@@ -40,6 +43,48 @@ void make_shoot(const fs::path& folder) {
     write_bytes(folder / "broken.jpg", "not a jpeg");
 }
 
+
+// Ctrl-C while the photos are read: both verbs that analyse stop within
+// half a second with status 130, say so, and leave nothing behind: no
+// copies, no report.
+TEST(ScanningVerbs, CtrlCDuringTheAnalysisStopsCleanly) {
+    TempDir dir;
+    const fs::path shoot = dir / "shoot";
+    // Large enough that a decode is still in hand when the signal comes.
+    for (int i = 0; i < 24; ++i)
+        write_image(shoot / ("f" + std::to_string(i) + ".jpg"), make_rgb(1800, 1200, [i](int x, int y) {
+                        const double v = 128 + 90 * std::sin(x * (0.03 + 0.004 * i)) * std::cos(y * 0.05 + i);
+                        const auto g = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+                        return std::array<std::uint8_t, 3>{g, static_cast<std::uint8_t>(255 - g), 90};
+                    }));
+    ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+
+    struct Case {
+        std::vector<std::string> args;
+        fs::path left_alone;  // what a completed run would have written
+    };
+    const Case cases[] = {
+        {{"analyze", shoot.string(), "--report", (dir / "report.csv").string()}, dir / "report.csv"},
+        {{"export", shoot.string()}, shoot / "_TamselAI_Output"},
+        {{"export", shoot.string(), "--output", (dir / "sorted").string(), "--no-cache"}, dir / "sorted"},
+    };
+    for (const Case& c : cases) {
+        const std::string verb = c.args[0];
+        std::string command;
+        for (const std::string& a : c.args) command += " " + a;
+        SCOPED_TRACE(command);
+        const InterruptedRun run = run_tool_interrupted(c.args, "Reading 2/24: ");
+        ASSERT_TRUE(run.sent) << run.err;
+        EXPECT_EQ(run.status, 130) << run.err;
+        EXPECT_NE(run.err.find("brevant-cull " + verb + ": cancelled; nothing was written\n"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("Scoring"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Copying"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(c.left_alone));
+        EXPECT_LT(run.stop_seconds, 0.5);
+        std::cout << verb << " stopped " << run.stop_seconds << " s after Ctrl-C\n";
+    }
+}
 
 TEST(ExportVerb, CopiesIntoTheDefaultOrGivenOutputAndNamesTheReport) {
     TempDir dir;

@@ -1,9 +1,11 @@
 #include "run_tool.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -49,6 +51,48 @@ ToolRun run_tool_with_stdout(const std::vector<std::string>& args, const std::st
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (stdout_path.empty()) run.out = read_all(out_path);
     run.err = read_all(err_path);
+    return run;
+}
+
+InterruptedRun run_tool_interrupted(const std::vector<std::string>& args, const std::string& trigger) {
+    std::vector<char*> argv;
+    std::string program = BREVANT_CULL;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null < 0 || ::dup2(null, 1) < 0 || ::dup2(pipe_fds[1], 2) < 0) ::_exit(127);
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipe_fds[1]);
+    InterruptedRun run;
+    std::chrono::steady_clock::time_point sent_at;
+    char buf[256];
+    // Standard error ends when the tool does.
+    for (ssize_t got; (got = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) {
+        run.err.append(buf, static_cast<std::size_t>(got));
+        if (!run.sent && run.err.find(trigger) != std::string::npos) {
+            ::kill(pid, SIGINT);
+            sent_at = std::chrono::steady_clock::now();
+            run.sent = true;
+        }
+    }
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (run.sent)
+        run.stop_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent_at).count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
 

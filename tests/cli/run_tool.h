@@ -19,4 +19,15 @@ ToolRun run_tool(const std::vector<std::string>& args);
 // /dev/full, for instance); `out` then stays empty.
 ToolRun run_tool_with_stdout(const std::vector<std::string>& args, const std::string& stdout_path);
 
+// A run of the tool that is sent Ctrl-C (SIGINT) as soon as `trigger` shows
+// on its standard error, timed from the signal to its exit.
+struct InterruptedRun {
+    bool sent = false;          // `trigger` showed and SIGINT went out
+    int status = -1;            // exit status; -1 when the tool did not exit normally
+    double stop_seconds = -1;   // from SIGINT to the tool's exit; -1 when none was sent
+    std::string err;
+};
+
+InterruptedRun run_tool_interrupted(const std::vector<std::string>& args, const std::string& trigger);
+
 }  // namespace cull::test

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -54,19 +55,14 @@ AnalyzeFn default_analyzer() {
         const auto store = cache::FactsStore::open_default();
         analysis::AnalyzeOptions options;
         options.cache = store.get();
-        auto found = analysis::analyze_folder(dir, profile_label, progress, cancel, options);
-        // The cache's one warning line goes out as a text that is no progress
-        // text; the worker shows it on the status line once the results are in.
-        if (const std::string warning = store->warning(); !warning.empty() && progress)
-            progress(warning);
-        return found;
+        ScanAnalysis out(analysis::analyze_folder(dir, profile_label, progress, cancel, options));
+        // Read once the analysis has ended: the cache's trouble is known by then.
+        out.cache_warning = store->warning();
+        return out;
     };
 }
 
 namespace {
-bool is_progress_text(const std::string& text) {
-    return text.starts_with("Reading ") || text.starts_with("Scoring ");
-}
 
 // The reviewer's decisions as recorded so far; a history that cannot be read
 // restores nothing (the learning line says why).
@@ -81,12 +77,20 @@ history::DecisionBook read_decisions(const std::filesystem::path& history_file) 
 }
 }  // namespace
 
+static QString from_utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // A progress text as the analysis sends it, posted with its own copy of the
 // text. Static so the worker needs no pointer into a live TamselApp.
 static void post_progress(const std::shared_ptr<PostBox>& box, TamselApp* app, const std::string& text) {
-    box->post([app, copy = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))] {
-        app->update_scan_progress(copy);
-    });
+    box->post([app, copy = from_utf8(text)] { app->update_scan_progress(copy); });
+}
+
+// The same with the step the analysis sent beside the text.
+static void post_progress(const std::shared_ptr<PostBox>& box, TamselApp* app, const std::string& text,
+                          const analysis::ProgressStep& step) {
+    box->post([app, copy = from_utf8(text), step] { app->update_scan_progress(copy, step); });
 }
 
 bool TamselApp::scan_cancelled() const { return cancel_scan_requested->load(); }
@@ -148,17 +152,25 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
                      std::filesystem::path history_file, TamselApp* app) {
     std::vector<analysis::PhotoResult> found;
     std::exception_ptr failure;
-    std::string notice;  // the last text that was no progress text, shown again at the end
+    std::string notice;  // the cache's warning, shown again once the results are in
     try {
-        found = analyze(
+        ScanAnalysis analysed = analyze(
             dir, profile_label,
-            [&](const std::string& text) {
-                if (!is_progress_text(text)) notice = text;
-                post_progress(box, app, text);
+            [&](const std::string& text, const analysis::ProgressStep& step) {
+                post_progress(box, app, text, step);
             },
             [&] { return cancel->load(); });
+        found = std::move(analysed.results);
+        notice = std::move(analysed.cache_warning);
     } catch (...) {
         failure = std::current_exception();
+    }
+    // On both lines at once, after the last progress text; it moves no bar.
+    if (!notice.empty()) {
+        box->post([app, text = from_utf8(notice)] {
+            app->status->setText(text);
+            app->feedback_status->setText(text);
+        });
     }
 
     if (!failure && cancel->load()) {
@@ -186,7 +198,7 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
             });
             box->post([app] { app->set_progress(100); });
             if (!notice.empty())
-                box->post([app, text = QString::fromStdString(notice)] { app->status->setText(text); });
+                box->post([app, text = from_utf8(notice)] { app->status->setText(text); });
         } catch (...) {
             failure = std::current_exception();
         }
@@ -250,11 +262,13 @@ QString plain_number(const QString& digits) {
     while (i + 1 < digits.size() && digits[i] == QLatin1Char('0')) ++i;
     return digits.mid(i);
 }
-}  // namespace
 
-void TamselApp::update_scan_progress(const QString& text) {
-    status->setText(text);
-    feedback_status->setText(text);
+// One progress text on both lines, then, when it holds the progress pattern,
+// the bar and the times. `step` is what the analysis sent beside the text,
+// if anything.
+void show_scan_progress(TamselApp& app, const QString& text, const std::optional<analysis::ProgressStep>& step) {
+    app.status->setText(text);
+    app.feedback_status->setText(text);
     static const QRegularExpression pattern(QStringLiteral("(Reading|Scoring)\\s+([0-9]+)/([0-9]+)"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch()) return;
@@ -262,17 +276,27 @@ void TamselApp::update_scan_progress(const QString& text) {
     const QString stage = m.captured(1);
     const QString done = plain_number(m.captured(2));
     const QString total = plain_number(m.captured(3));
-    const ScanStep step{stage == QLatin1String("Reading") ? ScanStage::Reading : ScanStage::Scoring,
-                        done.toDouble(), total.toDouble()};
-    const double elapsed = scan_start_time ? wall_clock_seconds() - *scan_start_time : 0.0;
-    const ScanEstimate estimate = scan_pace.update(step, elapsed, scan_workers);
-    set_progress(estimate.percent);
+    const ScanStep parsed{stage == QLatin1String("Reading") ? ScanStage::Reading : ScanStage::Scoring,
+                          done.toDouble(), total.toDouble()};
+    const double elapsed = app.scan_start_time ? wall_clock_seconds() - *app.scan_start_time : 0.0;
+    // The bar follows the text; the pace takes the analysis's own numbers
+    // when they came with it, and what the text says otherwise.
+    const ScanEstimate estimate =
+        app.scan_pace.update(step ? scan_step(*step) : parsed, elapsed, app.scan_workers);
+    app.set_progress(scan_fraction_done(parsed, app.scan_workers) * 100.0);
     // Until a photo is known to be read there is no pace to go by.
-    const QString remaining = estimate.remaining ? format_seconds(*estimate.remaining)
+    const QString remaining = estimate.remaining ? TamselApp::format_seconds(*estimate.remaining)
                                                  : QStringLiteral("--:--");
-    status->setText(QStringLiteral("%1 %2/%3  |  Elapsed %4  |  Remaining ~%5")
-                        .arg(stage, done, total, format_seconds(elapsed), remaining));
-    feedback_status->setText(QStringLiteral("%1: %2/%3").arg(stage, done, total));
+    app.status->setText(QStringLiteral("%1 %2/%3  |  Elapsed %4  |  Remaining ~%5")
+                            .arg(stage, done, total, TamselApp::format_seconds(elapsed), remaining));
+    app.feedback_status->setText(QStringLiteral("%1: %2/%3").arg(stage, done, total));
+}
+}  // namespace
+
+void TamselApp::update_scan_progress(const QString& text) { show_scan_progress(*this, text, std::nullopt); }
+
+void TamselApp::update_scan_progress(const QString& text, const analysis::ProgressStep& step) {
+    show_scan_progress(*this, text, step);
 }
 
 QString TamselApp::format_seconds(double seconds) {

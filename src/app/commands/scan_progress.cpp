@@ -5,6 +5,11 @@
 
 namespace cull::app {
 
+ScanStep scan_step(const analysis::ProgressStep& step) {
+    return {step.stage == analysis::ProgressStage::reading ? ScanStage::Reading : ScanStage::Scoring,
+            static_cast<double>(step.index), static_cast<double>(step.total)};
+}
+
 double scan_fraction_done(const ScanStep& step, int workers) {
     if (!(step.total > 0) || !(step.done >= 0)) return 0.0;
     const double n = step.total;

@@ -1,6 +1,7 @@
 #pragma once
 // How far a scan has come and how long it still needs, from one progress
-// text of the analysis and the time elapsed since the scan started.
+// step of the analysis (the stage, i and n it sends beside each text) and
+// the time elapsed since the scan started.
 //
 // The analysis announces "Reading i/n" when a worker of its pool takes photo
 // i, with at most `workers` photos in hand, so when that text arrives at
@@ -14,6 +15,8 @@
 // Plain values; any thread.
 #include <optional>
 
+#include "analysis/analyze_folder.h"
+
 namespace cull::app {
 
 // Share of the whole scan that the reading pass carries.
@@ -26,6 +29,9 @@ struct ScanStep {
     double done;   // the i of "i/n"
     double total;  // the n of "i/n"
 };
+
+// The step the analysis sent beside a text, as the estimate counts it.
+ScanStep scan_step(const analysis::ProgressStep& step);
 
 struct ScanEstimate {
     double percent;                    // 0..100, the bar's value

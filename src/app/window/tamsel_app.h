@@ -91,8 +91,17 @@ inline constexpr const char* STAT_KEYS[7] = {
 // values (12.5) show; read and write it through progress_value/set_progress.
 inline constexpr int PROGRESS_STEPS_PER_PERCENT = 100;
 
+// What the analysis hands the scan worker: the records, and the measurement
+// cache's one warning line when the cache had trouble (shown on the status
+// line). A plain list of records converts to it, with no warning.
+struct ScanAnalysis {
+    ScanAnalysis(std::vector<analysis::PhotoResult> found = {}) : results(std::move(found)) {}
+    std::vector<analysis::PhotoResult> results;
+    std::string cache_warning;
+};
+
 // The analysis as the scan worker calls it (analyze_folder by default).
-using AnalyzeFn = std::function<std::vector<analysis::PhotoResult>(
+using AnalyzeFn = std::function<ScanAnalysis(
     const std::filesystem::path& folder, const std::string& profile,
     const analysis::ProgressCallback& progress, const analysis::CancelCallback& cancel)>;
 
@@ -147,6 +156,9 @@ public:
     // The progress callback handed to the analysis; any thread; only posts.
     void update_status_threadsafe(const std::string& text);
     void update_scan_progress(const QString& text);
+    // The same for a text the analysis sent with its step: the bar and the
+    // lines still read the text; the time left goes by the step.
+    void update_scan_progress(const QString& text, const analysis::ProgressStep& step);
     static QString format_seconds(double seconds);
     // Header and why-text back to their start-up texts, for a scan that ends
     // with nothing on show.
