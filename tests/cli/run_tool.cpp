@@ -21,6 +21,21 @@ std::string read_all(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The tool's path and `args` as execv wants them; lives while it is used.
+class ToolArgv {
+public:
+    explicit ToolArgv(const std::vector<std::string>& args) : strings_{BREVANT_CULL} {
+        strings_.insert(strings_.end(), args.begin(), args.end());
+        for (std::string& s : strings_) pointers_.push_back(s.data());
+        pointers_.push_back(nullptr);
+    }
+    char* const* argv() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> strings_;
+    std::vector<char*> pointers_;
+};
+
 }  // namespace
 
 ToolRun run_tool(const std::vector<std::string>& args) { return run_tool_with_stdout(args, {}); }
@@ -29,12 +44,8 @@ ToolRun run_tool_with_stdout(const std::vector<std::string>& args, const std::st
     TempDir dir;
     const std::string out_path = stdout_path.empty() ? (dir / "out").string() : stdout_path;
     const std::string err_path = (dir / "err").string();
-    std::vector<char*> argv;
-    std::string program = BREVANT_CULL;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ToolArgv tool(args);
+    char* const* argv = tool.argv();
 
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -42,7 +53,7 @@ ToolRun run_tool_with_stdout(const std::vector<std::string>& args, const std::st
         const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
-        ::execv(argv[0], argv.data());
+        ::execv(argv[0], argv);
         ::_exit(127);
     }
     int status = 0;
@@ -55,12 +66,8 @@ ToolRun run_tool_with_stdout(const std::vector<std::string>& args, const std::st
 }
 
 InterruptedRun run_tool_interrupted(const std::vector<std::string>& args, const std::string& trigger) {
-    std::vector<char*> argv;
-    std::string program = BREVANT_CULL;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ToolArgv tool(args);
+    char* const* argv = tool.argv();
 
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
@@ -71,7 +78,7 @@ InterruptedRun run_tool_interrupted(const std::vector<std::string>& args, const 
         if (null < 0 || ::dup2(null, 1) < 0 || ::dup2(pipe_fds[1], 2) < 0) ::_exit(127);
         ::close(pipe_fds[0]);
         ::close(pipe_fds[1]);
-        ::execv(argv[0], argv.data());
+        ::execv(argv[0], argv);
         ::_exit(127);
     }
     ::close(pipe_fds[1]);
