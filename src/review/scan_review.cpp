@@ -9,10 +9,20 @@ namespace cull::review {
 
 ScanReview::Installed ScanReview::prepare(std::vector<PhotoRef> results, std::filesystem::path folder,
                                           std::string profile,
-                                          std::shared_ptr<history::DecisionBook> book) {
+                                          std::shared_ptr<history::DecisionBook> book,
+                                          const history::VerdictBook* verdicts) {
     Installed scan;
     scan.groups = build_group_summaries(results);
     if (book) scan.restored = restore_review(*book, folder, scan.groups);
+    for (const PhotoRef& record : results) {
+        if (!record) continue;
+        std::optional<history::FileIdentity> identity = history::file_identity(record->file_path);
+        if (!identity) continue;
+        if (verdicts)
+            if (const auto found = verdicts->find(*identity))
+                scan.verdicts[record->file_path] = PhotoVerdict{found->verdict, found->earlier_version, false};
+        scan.identities.emplace(record->file_path, std::move(*identity));
+    }
     scan.results = std::move(results);
     scan.folder = std::move(folder);
     scan.profile = std::move(profile);
@@ -27,6 +37,8 @@ void ScanReview::clear() {
     profile_.clear();
     reviewed_.clear();
     your_picks_.clear();
+    identities_.clear();
+    verdicts_.clear();
     current_group_index_ = -1;
     current_group_ = nullptr;
     current_photo_ = nullptr;
@@ -42,6 +54,8 @@ void ScanReview::install(Installed scan) {
     if (scan.book) book_ = std::move(scan.book);
     reviewed_ = std::move(scan.restored.reviewed);
     your_picks_ = std::move(scan.restored.your_picks);
+    identities_ = std::move(scan.identities);
+    verdicts_ = std::move(scan.verdicts);
     current_group_index_ = -1;
     current_group_ = nullptr;
     current_photo_ = nullptr;
@@ -83,6 +97,42 @@ void ScanReview::open_group(GroupRef group) {
 void ScanReview::show_photo(PhotoRef photo) {
     current_photo_ = std::move(photo);
     tell(Change::on_show);
+}
+
+void ScanReview::set_verdict(const std::string& file_path, const history::Verdict& verdict,
+                             bool saved) {
+    const bool known =
+        identities_.count(file_path) > 0 ||
+        std::any_of(results_.begin(), results_.end(),
+                    [&](const PhotoRef& r) { return r && r->file_path == file_path; });
+    if (!known) return;
+    if (verdict.empty() && saved)
+        verdicts_.erase(file_path);
+    else
+        verdicts_[file_path] = PhotoVerdict{verdict, false, !saved};
+    tell(Change::verdict, file_path);
+}
+
+const ScanReview::PhotoVerdict* ScanReview::verdict_of(const std::string& file_path) const {
+    const auto found = verdicts_.find(file_path);
+    return found == verdicts_.end() ? nullptr : &found->second;
+}
+
+history::Verdict ScanReview::verdict_or_empty(const std::string& file_path) const {
+    const PhotoVerdict* found = verdict_of(file_path);
+    return found ? found->verdict : history::Verdict{};
+}
+
+const history::FileIdentity* ScanReview::identity_of(const std::string& file_path) const {
+    const auto found = identities_.find(file_path);
+    return found == identities_.end() ? nullptr : &found->second;
+}
+
+std::map<std::string, history::Verdict> ScanReview::verdict_map() const {
+    std::map<std::string, history::Verdict> out;
+    for (const auto& [path, held] : verdicts_)
+        if (!held.verdict.empty()) out.emplace(path, held.verdict);
+    return out;
 }
 
 void ScanReview::add_listener(Listener listener) { listeners_.push_back(std::move(listener)); }

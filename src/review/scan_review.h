@@ -17,12 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "history/verdict.h"
+#include "history/verdict_journal.h"
 #include "review/group_summary.h"
 #include "review/restored_review.h"
 
 namespace cull::history {
 class DecisionBook;
-}
+}  // namespace cull::history
 
 namespace cull::review {
 
@@ -34,8 +36,16 @@ public:
         reviewed,   // a group became reviewed
         decision,   // a group's reviewer's pick changed
         on_show,    // the group or the photo on show changed
+        verdict,    // a photo's verdict changed (the string is its file_path)
     };
     using Listener = std::function<void(Change change, const std::string& group_id)>;
+
+    // A photo's verdict as the review holds it.
+    struct PhotoVerdict {
+        history::Verdict verdict;
+        bool earlier_version = false;  // given to a version of the file that has changed since
+        bool unsaved = false;          // the journal could not be written
+    };
 
     // A completed scan, as its worker hands it over: records in scan order,
     // their summaries (build_group_summaries), the folder and profile it
@@ -48,12 +58,19 @@ public:
         std::string profile;
         std::shared_ptr<history::DecisionBook> book;
         RestoredReview restored;
+        // Each record's file as it is now (by file_path; records whose file
+        // cannot be read have none), and the verdicts the journal restored.
+        std::map<std::string, history::FileIdentity> identities;
+        std::map<std::string, PhotoVerdict> verdicts;
     };
 
     // Reads the history's decisions for a scan's groups: the matching of
     // recorded decisions to a scan, run on the worker that has the results.
+    // `verdicts` (null: none) is the journal read; each record's file is
+    // looked at (stat) to match it, so this runs on a worker.
     static Installed prepare(std::vector<PhotoRef> results, std::filesystem::path folder,
-                             std::string profile, std::shared_ptr<history::DecisionBook> book);
+                             std::string profile, std::shared_ptr<history::DecisionBook> book,
+                             const history::VerdictBook* verdicts = nullptr);
 
     // ---- Operations ------------------------------------------------------------
     // Everything emptied (a scan starts, or ended without results). The
@@ -77,6 +94,9 @@ public:
     void open_group(GroupRef group);
     // The photo in the preview.
     void show_photo(PhotoRef photo);
+    // A photo's verdict changed to `verdict` (an empty verdict removes it);
+    // `saved` false marks it unsaved. Records outside this scan are ignored.
+    void set_verdict(const std::string& file_path, const history::Verdict& verdict, bool saved);
     void add_listener(Listener listener);
 
     // ---- State -------------------------------------------------------------------
@@ -100,6 +120,14 @@ public:
     // Group id -> the reviewer's pick, for every group whose pick is one of
     // its members: what the export writes into the XMP.
     std::map<std::string, std::string> reviewer_picks() const;
+    // The verdict on a record's photo (null: none); the file's identity as
+    // the scan saw it (null: unreadable).
+    const PhotoVerdict* verdict_of(const std::string& file_path) const;
+    history::Verdict verdict_or_empty(const std::string& file_path) const;
+    const history::FileIdentity* identity_of(const std::string& file_path) const;
+    const std::map<std::string, PhotoVerdict>& verdicts() const { return verdicts_; }
+    // file_path -> verdict, for the export.
+    std::map<std::string, history::Verdict> verdict_map() const;
     // The summary with this id, or null.
     GroupRef group_named(const std::string& group_id) const;
 
@@ -116,6 +144,8 @@ private:
     std::shared_ptr<history::DecisionBook> book_;
     std::set<std::string> reviewed_;
     std::map<std::string, std::string> your_picks_;
+    std::map<std::string, history::FileIdentity> identities_;
+    std::map<std::string, PhotoVerdict> verdicts_;
     int current_group_index_ = -1;
     GroupRef current_group_;
     PhotoRef current_photo_;
