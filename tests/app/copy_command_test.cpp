@@ -233,10 +233,12 @@ TEST_F(CopyCommandTest, ConfirmationSaysWhatTheOutputFolderHoldsAndRemembersTheX
                   "replaced: photos already copied there are passed over, and a different photo "
                   "whose name is taken is copied as \"name (2)\".\n\nOriginals will not be moved "
                   "or deleted. Continue?"));
-    ASSERT_EQ(dialogs.option_labels.size(), 1u);
+    ASSERT_EQ(dialogs.option_labels.size(), 2u);
     EXPECT_EQ(dialogs.option_labels[0],
               "Embed XMP in JPEG, TIFF, PNG and WebP copies (instead of sidecar files)");
     EXPECT_FALSE(dialogs.option_shown[0]) << "off by default";
+    EXPECT_TRUE(dialogs.option_labels[1].startsWith("Sort by my verdicts"));
+    EXPECT_FALSE(dialogs.option_shown[1]) << "off by default";
 
     // Ticked but declined: not remembered, nothing written.
     dialogs.option_answers = {true};
@@ -264,7 +266,8 @@ TEST_F(CopyCommandTest, ConfirmationSaysWhatTheOutputFolderHoldsAndRemembersTheX
     EXPECT_TRUE(app->status->text().endsWith("3 photos copied, 0 already there, 1 under another name"));
 
     app->copy_button->click();
-    EXPECT_TRUE(dialogs.option_shown.back());
+    EXPECT_TRUE(dialogs.option_shown[dialogs.option_shown.size() - 2]) << "embed remembered";
+    EXPECT_FALSE(dialogs.option_shown.back());
 }
 
 TEST_F(CopyCommandTest, TheReviewersPickGoesIntoTheCopiesXmp) {

@@ -52,6 +52,19 @@ public:
         }
         return ask_yes_no(title, text);
     }
+    // Each check box as above, in order.
+    bool ask_yes_no_with_options(const QString& title, const QString& text,
+                                 std::vector<app::DialogOption>& options) override {
+        for (app::DialogOption& option : options) {
+            option_labels.push_back(option.label);
+            option_shown.push_back(option.checked);
+            if (!option_answers.empty()) {
+                option.checked = option_answers.front();
+                option_answers.pop_front();
+            }
+        }
+        return ask_yes_no(title, text);
+    }
     std::optional<QString> choose_folder(const QString& title) override {
         calls.push_back({Kind::ChooseFolder, title, QString()});
         if (folder_answers.empty()) return std::nullopt;

@@ -49,17 +49,20 @@ void TamselApp::copy_files() {
             history::DecisionBook::folder_key(scan_review.folder()))
         question = copy_elsewhere_text(field, path_text(scan_review.folder())) + question;
     // What the folder already holds is said before anything is written.
-    bool embed_xmp = preferences::embed_xmp();
-    const bool yes = dialogs.ask_yes_no_with_option(QStringLiteral("Copy files?"), question,
-                                                    embed_xmp_option_text(), embed_xmp);
+    std::vector<DialogOption> options{{embed_xmp_option_text(), preferences::embed_xmp()},
+                                      {sort_by_verdict_option_text(), preferences::sort_by_verdict()}};
+    const bool yes = dialogs.ask_yes_no_with_options(QStringLiteral("Copy files?"), question, options);
     if (!yes) return;
+    const bool embed_xmp = options[0].checked;
+    const bool by_verdict = options[1].checked;
     preferences::set_embed_xmp(embed_xmp);
+    preferences::set_sort_by_verdict(by_verdict);
 
     start_copy_animation();
     status->setText(QStringLiteral("Copying files and creating report..."));
     // Copies carry what the window shows: the reviewer's picks of this scan.
     const std::string failed = CopyCommand(post_box).start(
-        scan_review, output, embed_xmp ? exporting::XmpMode::embed : exporting::XmpMode::sidecar,
+        scan_review, output, embed_xmp ? exporting::XmpMode::embed : exporting::XmpMode::sidecar, by_verdict,
         [this](const CopyReport& report) { copy_done(report); });
     if (!failed.empty()) {
         // No worker, so no report: end the animation here.

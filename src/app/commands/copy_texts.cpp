@@ -73,6 +73,10 @@ QString copy_elsewhere_text(const QString& field, const QString& scanned) {
            scanned + QStringLiteral(", will be copied there.\n\n");
 }
 
+QString sort_by_verdict_option_text() {
+    return QStringLiteral("Sort by my verdicts (rejects to Rejects, picks and my group picks to Top Picks)");
+}
+
 QString embed_xmp_option_text() {
     return QStringLiteral("Embed XMP in JPEG, TIFF, PNG and WebP copies (instead of sidecar files)");
 }

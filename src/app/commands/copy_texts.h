@@ -42,6 +42,8 @@ QString copy_elsewhere_text(const QString& field, const QString& scanned);
 
 // The check box of the confirmation.
 QString embed_xmp_option_text();
+// The copy confirmation's check box for the reviewer's verdicts as folders.
+QString sort_by_verdict_option_text();
 
 // The "Done" box: "Files copied successfully.", the counts, the photos
 // copied under another name and the sidecars not written (each list cut

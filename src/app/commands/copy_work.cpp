@@ -28,10 +28,12 @@ CopySummary summary_of(const exporting::ExportOutcome& outcome) {
 }  // namespace
 
 std::string CopyCommand::start(const ScanReview& review, std::filesystem::path output, exporting::XmpMode xmp,
-                               Done done) const {
+                               bool by_verdict, Done done) const {
     exporting::ExportOptions options;
     options.xmp = xmp;
     options.reviewer_picks = review.reviewer_picks();
+    options.verdicts = review.verdict_map();
+    options.by_verdict = by_verdict;
     return start_worker([snapshot = review.results(), output = std::move(output), options = std::move(options),
                          box = box_, done = std::move(done)]() mutable {
         work(std::move(snapshot), std::move(output), std::move(options), std::move(box), std::move(done));

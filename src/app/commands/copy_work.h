@@ -37,8 +37,9 @@ public:
     // Exports every record of `review` with the reviewer's picks of its
     // groups into `output`. Returns why no worker could start (then `done`
     // never runs), empty otherwise.
+    // With `by_verdict` the reviewer's verdicts choose the folders too.
     std::string start(const ScanReview& review, std::filesystem::path output, exporting::XmpMode xmp,
-                      Done done) const;
+                      bool by_verdict, Done done) const;
 
     // The worker's body.
     static void work(std::vector<PhotoRef> snapshot, std::filesystem::path output,

@@ -133,13 +133,16 @@ void TamselApp::scan_folder() {
     // Where the decisions are read from is settled here; the worker reads them.
     const base::PathResult history_path = history::learning_jsonl();
     const std::filesystem::path history_file = history_path.ok() ? history_path.path : std::filesystem::path();
+    const base::PathResult journal_path = history::verdict_journal();
+    const std::filesystem::path verdict_file = journal_path.ok() ? journal_path.path : std::filesystem::path();
 
     // The worker gets copies of everything it uses and reaches the window only
     // through the post box, so it may outlive the window; it is detached and
     // never waited for.
     const std::string failed = start_worker([box = post_box, cancel = cancel_scan_requested,
-                                             analyze = analyzer, dir, profile_label, history_file, this] {
-        work(box, cancel, analyze, dir, profile_label, history_file, this);
+                                             analyze = analyzer, dir, profile_label, history_file,
+                                             verdict_file, this] {
+        work(box, cancel, analyze, dir, profile_label, history_file, verdict_file, this);
     });
     if (!failed.empty()) {
         dialogs.error(QStringLiteral("Scan failed"), QString::fromStdString(failed));
@@ -149,7 +152,8 @@ void TamselApp::scan_folder() {
 
 void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<bool>> cancel,
                      AnalyzeFn analyze, std::filesystem::path dir, std::string profile_label,
-                     std::filesystem::path history_file, TamselApp* app) {
+                     std::filesystem::path history_file, std::filesystem::path verdict_file,
+                     TamselApp* app) {
     std::vector<analysis::PhotoResult> found;
     std::exception_ptr failure;
     std::string notice;  // the cache's warning, shown again once the results are in
@@ -189,8 +193,15 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
             // Summaries and the history's decisions are worked out here, so the
             // GUI thread never waits on them.
             auto book = std::make_shared<history::DecisionBook>(read_decisions(history_file));
-            ScanReview::Installed scan =
-                ScanReview::prepare(std::move(refs), dir, profile_label, std::move(book));
+            std::string journal_error;
+            const std::optional<history::VerdictBook> verdicts =
+                verdict_file.empty() ? std::nullopt : history::VerdictBook::read(verdict_file, &journal_error);
+            ScanReview::Installed scan = ScanReview::prepare(std::move(refs), dir, profile_label, std::move(book),
+                                                             verdicts ? &*verdicts : nullptr);
+            if (!journal_error.empty())
+                box->post([app, text = from_utf8("Verdicts not restored: " + journal_error)] {
+                    app->feedback_status->setText(text);
+                });
             box->post([app, scan = std::move(scan), dir]() mutable {
                 app->scan_review.install(std::move(scan));
                 app->populate_main_table();

@@ -24,13 +24,11 @@ QList<QKeySequence> sequences(std::initializer_list<QKeySequence> list) { return
 }  // namespace
 
 std::vector<Shortcut> TamselApp::shortcut_table() {
-    QList<QKeySequence> digits;
-    for (int key = Qt::Key_1; key <= Qt::Key_9; ++key) digits << QKeySequence(key);
     const Views over_photo = View::Loupe | View::FullWindow | View::Compare;
     // The panel and the full-window view act on the same review; the 100 %
     // view shows one frame, so it takes no key that changes the frame.
     const Views panel_or_full = PANEL | View::FullWindow;
-    return {
+    std::vector<Shortcut> table{
         {.id = "next_group", .label = QStringLiteral("Open the next group in the table"),
          .keys = sequences({QKeySequence(Qt::Key_PageDown)}), .handler = [this](int) { go_to_group(1); },
          .repeats = true, .views = panel_or_full},
@@ -39,21 +37,20 @@ std::vector<Shortcut> TamselApp::shortcut_table() {
          .repeats = true, .views = panel_or_full},
         {.id = "next_photo", .label = QStringLiteral("Select the next photo of the group"),
          .keys = sequences({QKeySequence(Qt::Key_Right)}), .handler = [this](int) { go_to_photo(1); },
-         .repeats = true, .views = panel_or_full, .needs_group = true},
+         .repeats = true, .views = PANEL, .needs_group = true},
         {.id = "previous_photo", .label = QStringLiteral("Select the previous photo of the group"),
          .keys = sequences({QKeySequence(Qt::Key_Left)}), .handler = [this](int) { go_to_photo(-1); },
-         .repeats = true, .views = panel_or_full, .needs_group = true},
-        {.id = "card", .label = QStringLiteral("Select that card of the group"), .keys = digits,
-         .handler = [this](int position) { select_card(position); }, .each_key = true,
-         .views = panel_or_full | View::Compare, .needs_group = true, .typing_key = true},
-        {.id = "accept", .label = QStringLiteral("Accept AI Pick of the group on show"),
+         .repeats = true, .views = PANEL, .needs_group = true},
+        {.id = "cull_next", .label = QStringLiteral("Full window: the next photo in the table's order"),
+         .keys = sequences({QKeySequence(Qt::Key_Right)}), .handler = [this](int) { step_in_table_order(1); },
+         .repeats = true, .views = static_cast<Views>(View::FullWindow)},
+        {.id = "cull_previous", .label = QStringLiteral("Full window: the previous photo in the table's order"),
+         .keys = sequences({QKeySequence(Qt::Key_Left)}), .handler = [this](int) { step_in_table_order(-1); },
+         .repeats = true, .views = static_cast<Views>(View::FullWindow)},
+        {.id = "accept", .label = QStringLiteral("Accept AI Pick of the group on show, flagged a pick"),
          .keys = sequences({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}),
-         .handler = [this](int) { accept_ai_pick(); update_compare(); }, .button = accept_button,
+         .handler = [this](int) { accept_key(); }, .button = accept_button,
          .views = panel_or_full | View::Loupe | View::Compare, .needs_group = true, .typing_key = true},
-        {.id = "use_selected", .label = QStringLiteral("Use Selected: the photo on show becomes the pick"),
-         .keys = sequences({QKeySequence(Qt::Key_P)}), .handler = [this](int) { use_this_instead(); update_compare(); },
-         .button = use_selected_button, .views = panel_or_full | View::Loupe | View::Compare, .needs_group = true,
-         .typing_key = true},
         {.id = "compare", .label = QStringLiteral("Compare: the photo on show beside the AI pick (C again closes it)"),
          .keys = sequences({QKeySequence(Qt::Key_C)}), .handler = [this](int) { toggle_compare(); },
          .button = compare_button, .views = PANEL | View::Compare, .needs_group = true, .typing_key = true},
@@ -104,6 +101,9 @@ std::vector<Shortcut> TamselApp::shortcut_table() {
          .keys = sequences({QKeySequence(Qt::Key_Question), QKeySequence(Qt::Key_F1)}),
          .handler = [this](int) { show_key_list(); }, .views = EVERY_VIEW},
     };
+    // The verdict keys after the decision keys: Return keeps its row above.
+    for (Shortcut& row : verdict_shortcuts()) table.push_back(std::move(row));
+    return table;
 }
 
 void TamselApp::build_shortcuts() {

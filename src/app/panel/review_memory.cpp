@@ -23,8 +23,11 @@ void TamselApp::on_review_changed(ScanReview::Change change, const std::string& 
     switch (change) {
     case ScanReview::Change::cleared:
     case ScanReview::Change::installed:
-        // The old rows lose their marks, the new ones get theirs.
+        // The old rows lose their marks, the new ones get theirs; an undo
+        // step of another scan's photos has nothing left to act on.
         results_model->reviewed_changed({});
+        verdict_undo.clear();
+        update_verdict_counter();
         break;
     case ScanReview::Change::reviewed:
         results_model->reviewed_changed(group_id);
@@ -34,6 +37,9 @@ void TamselApp::on_review_changed(ScanReview::Change change, const std::string& 
         if (current_group && current_group->group == group_id) refresh_your_pick_badges();
         break;
     case ScanReview::Change::on_show:
+        break;
+    case ScanReview::Change::verdict:
+        on_verdict_changed(group_id);
         break;
     }
 }
@@ -63,7 +69,8 @@ void TamselApp::refresh_your_pick_badges() {
         if (auto* caption = dynamic_cast<ClickLabel*>(card->findChild<QLabel*>(QStringLiteral("caption")))) {
             const auto [rank, total] = rank_in_current_group(*item);
             caption->setText(QString::fromStdString(
-                card_caption(*item, is_ai_pick, is_selected, rank, total, is_yours)));
+                                 card_caption(*item, is_ai_pick, is_selected, rank, total, is_yours)) +
+                             verdict_caption_line(verdict_badge(item)));
         }
     }
 }

@@ -120,7 +120,7 @@ void TamselApp::show_photo(const PhotoRef& r_in, bool update_group) {
     if (!r) return;
     scan_review.show_photo(r);
     group_header_label->setText(qs(photo_line(*r)));
-    preview_name_label->setText(qs(r->file_name));
+    show_preview_caption();
 
     GroupRef opens;
     if (update_group && !r->group_id.empty()) {
@@ -173,13 +173,14 @@ void TamselApp::add_group_item(const PhotoRef& item, int row, int col) {
     const auto [rank, total] = rank_in_current_group(*item);
     auto* caption = new ClickLabel(card);
     caption->setObjectName(QStringLiteral("caption"));
-    caption->setText(qs(card_caption(*item, is_ai_pick, is_selected, rank, total, is_yours)));
+    caption->setText(qs(card_caption(*item, is_ai_pick, is_selected, rank, total, is_yours)) +
+                     verdict_caption_line(verdict_badge(item)));
     caption->setAlignment(Qt::AlignCenter);
     caption->setContentsMargins(0, CAPTION_SPACE, 0, CAPTION_SPACE);
     caption->setCursor(Qt::PointingHandCursor);
     caption->on_click([this, item] { select_grid_photo(item); });
     const int position = row * CARD_COLUMNS + col;
-    caption->setToolTip(position < 9 ? QStringLiteral("Select this photo (%1)").arg(position + 1)
+    caption->setToolTip(position < 9 ? QStringLiteral("Select this photo (Alt+%1)").arg(position + 1)
                                      : QStringLiteral("Select this photo"));
     layout->addWidget(caption);
 

@@ -21,6 +21,8 @@ constexpr int GROUP_COLUMN_IN_PHOTOS = 2;
 // The reviewer's pick: its own column of groups, the file name of photos.
 constexpr int GROUP_YOUR_PICK_COLUMN = 5;
 constexpr int PHOTO_FILE_COLUMN = 3;
+constexpr int GROUP_VERDICT_COLUMN = 6;
+constexpr int PHOTO_VERDICT_COLUMN = 4;
 
 // A small green tick, drawn rather than typed so it shows whatever fonts exist.
 QPixmap tick_pixmap() {
@@ -44,16 +46,65 @@ int confidence_rank(const std::string& confidence) {
 
 }  // namespace
 
-bool group_passes(const GroupSummary& g, const std::string& filter) {
+bool verdict_passes(const ScanReview::PhotoVerdict* verdict, const std::string& filter) {
+    const history::Verdict v = verdict ? verdict->verdict : history::Verdict{};
+    if (filter == FILTER_PICKED) return v.flag == history::Flag::pick;
+    if (filter == FILTER_REJECTED) return v.flag == history::Flag::reject;
+    if (filter == FILTER_UNFLAGGED) return v.flag == history::Flag::none;
+    if (filter == FILTER_RATED_3) return v.stars >= 3;
+    return true;
+}
+
+namespace {
+
+bool is_verdict_filter(const std::string& filter) {
+    return std::find(std::begin(VERDICT_FILTERS), std::end(VERDICT_FILTERS), filter) != std::end(VERDICT_FILTERS);
+}
+
+const ScanReview::PhotoVerdict* lookup(const VerdictLookup& verdicts, const std::string& path) {
+    return verdicts ? verdicts(path) : nullptr;
+}
+
+}  // namespace
+
+bool group_passes(const GroupSummary& g, const std::string& filter, const VerdictLookup& verdicts) {
     if (filter == "All") return true;
+    if (is_verdict_filter(filter))
+        return std::any_of(g.items.begin(), g.items.end(), [&](const PhotoRef& p) {
+            return p && verdict_passes(lookup(verdicts, p->file_path), filter);
+        });
     if (filter == analysis::category::STACK_GROUPS) return g.type == analysis::group_type::STACK;
     if (filter == analysis::category::BURST_GROUPS) return g.type == analysis::group_type::BURST;
     return std::any_of(g.items.begin(), g.items.end(),
                        [&](const PhotoRef& p) { return p->category == filter; });
 }
 
-bool photo_passes(const analysis::PhotoResult& r, const std::string& filter) {
+bool photo_passes(const analysis::PhotoResult& r, const std::string& filter, const VerdictLookup& verdicts) {
+    if (is_verdict_filter(filter)) return verdict_passes(lookup(verdicts, r.file_path), filter);
     return filter == "All" || r.category == filter;
+}
+
+QString group_verdict_text(const GroupSummary& g, const VerdictLookup& verdicts) {
+    int picked = 0;
+    int rejected = 0;
+    for (const PhotoRef& p : g.items) {
+        const ScanReview::PhotoVerdict* v = p ? lookup(verdicts, p->file_path) : nullptr;
+        if (!v) continue;
+        picked += v->verdict.flag == history::Flag::pick;
+        rejected += v->verdict.flag == history::Flag::reject;
+    }
+    QStringList parts;
+    if (picked) parts << QStringLiteral("\u2714 %1").arg(picked);
+    if (rejected) parts << QStringLiteral("\u2716 %1").arg(rejected);
+    return parts.join(QStringLiteral("  "));
+}
+
+QString photo_verdict_text(const ScanReview::PhotoVerdict* verdict) {
+    if (!verdict) return {};
+    QString text = QString::fromStdString(history::verdict_text(verdict->verdict));
+    if (verdict->unsaved) text += QStringLiteral(" (unsaved)");
+    else if (verdict->earlier_version && !text.isEmpty()) text += QStringLiteral(" (earlier version)");
+    return text;
 }
 
 std::vector<std::size_t> photos_in_table_order(const std::vector<PhotoRef>& results) {
@@ -164,6 +215,20 @@ void ResultsModel::reviewed_changed(const std::string& group_id) {
     }
 }
 
+void ResultsModel::verdict_changed(const analysis::PhotoResult& photo) {
+    const int rows = rowCount();
+    const int column = layout_ == Layout::Groups ? GROUP_VERDICT_COLUMN : PHOTO_VERDICT_COLUMN;
+    for (int row = 0; row < rows; ++row) {
+        if (layout_ == Layout::Groups) {
+            if (group_id_at(row) != photo.group_id || photo.group_id.empty()) continue;
+        } else if (photos_[static_cast<std::size_t>(row)]->file_path != photo.file_path) {
+            continue;
+        }
+        emit dataChanged(index(row, column), index(row, column));
+        return;
+    }
+}
+
 int ResultsModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
     return static_cast<int>(layout_ == Layout::Groups ? groups_.size() : photos_.size());
@@ -220,6 +285,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         case 3: return qs(g->best);
         case 4: return qs(g->confidence);
         case 5: return qs(your_pick(g->group));
+        case 6: return group_verdict_text(*g, verdicts_);
         default: return {};
         }
     }
@@ -229,9 +295,10 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         case 1: return qs(r->confidence);
         case 2: return qs(r->group_id);
         case 3: return qs(r->file_name);
-        case 4: return qs(r->recommendation);
-        case 5: return qs(r->why_selected);
-        case 6: return technical_text(*r);
+        case 4: return photo_verdict_text(lookup(verdicts_, r->file_path));
+        case 5: return qs(r->recommendation);
+        case 6: return qs(r->why_selected);
+        case 7: return technical_text(*r);
         default: return {};
         }
     }
@@ -258,7 +325,7 @@ QVariant ResultsModel::sort_key(int row, int column) const {
     } else if (const PhotoRef r = photo_at(row)) {
         if (column == 0) return analysis::category_rank(r->category);
         if (column == 1) return -confidence_rank(r->confidence);
-        if (column == 6) return r->overall_score.value();
+        if (column == 7) return r->overall_score.value();
     }
     return data(index(row, column), Qt::DisplayRole);
 }
@@ -273,8 +340,8 @@ bool ResultsFilter::lessThan(const QModelIndex& left, const QModelIndex& right) 
 
 bool ResultsFilter::filterAcceptsRow(int source_row, const QModelIndex&) const {
     const auto* model = static_cast<const ResultsModel*>(sourceModel());
-    if (const GroupRef g = model->group_at(source_row)) return group_passes(*g, filter_);
-    if (const PhotoRef p = model->photo_at(source_row)) return photo_passes(*p, filter_);
+    if (const GroupRef g = model->group_at(source_row)) return group_passes(*g, filter_, model->verdicts());
+    if (const PhotoRef p = model->photo_at(source_row)) return photo_passes(*p, filter_, model->verdicts());
     return false;
 }
 

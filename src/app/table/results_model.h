@@ -15,6 +15,8 @@
 #include <QAbstractTableModel>
 #include <QPixmap>
 #include <QSortFilterProxyModel>
+#include <functional>
+#include <string_view>
 #include <map>
 #include <set>
 #include <string>
@@ -47,6 +49,7 @@ inline constexpr TableColumn GROUP_COLUMNS[] = {
     {"best", "AI Pick", 145, Qt::AlignLeft | Qt::AlignVCenter},
     {"confidence", "Conf.", 70, Qt::AlignCenter},
     {"your_pick", "Your Pick", 120, Qt::AlignLeft | Qt::AlignVCenter},
+    {"verdict", "Verdict", 92, Qt::AlignCenter},
 };
 
 inline constexpr TableColumn PHOTO_COLUMNS[] = {
@@ -54,15 +57,37 @@ inline constexpr TableColumn PHOTO_COLUMNS[] = {
     {"confidence", "Confidence", 82, Qt::AlignCenter},
     {"group", "Group", 58, Qt::AlignCenter},
     {"file", "File", 175, Qt::AlignLeft | Qt::AlignVCenter},
+    {"verdict", "Verdict", 92, Qt::AlignCenter},
     {"recommendation", "Recommendation", 130, Qt::AlignLeft | Qt::AlignVCenter},
     {"why", "Why Selected", 330, Qt::AlignLeft | Qt::AlignVCenter},
     {"technical", "Technical Details", 210, Qt::AlignLeft | Qt::AlignVCenter},
 };
 
-// Whether a group row passes the filter value `filter` ("All" or a category label).
-bool group_passes(const GroupSummary& g, const std::string& filter);
+// The reviewer's verdict of a photo by file_path (null: none); owned by the
+// scan review.
+using VerdictLookup = std::function<const ScanReview::PhotoVerdict*(const std::string& file_path)>;
+
+// The filter drop-down's entries for the reviewer's verdicts, after the six
+// categories.
+inline constexpr std::string_view FILTER_PICKED = "Picked";
+inline constexpr std::string_view FILTER_REJECTED = "Rejected";
+inline constexpr std::string_view FILTER_UNFLAGGED = "Unflagged";
+inline constexpr std::string_view FILTER_RATED_3 = "Rated 3+";
+inline constexpr std::string_view VERDICT_FILTERS[] = {FILTER_PICKED, FILTER_REJECTED, FILTER_UNFLAGGED,
+                                                       FILTER_RATED_3};
+
+// Whether a photo's verdict passes a verdict filter; true for any other filter.
+bool verdict_passes(const ScanReview::PhotoVerdict* verdict, const std::string& filter);
+// Whether a group row passes the filter value `filter` ("All", a category
+// label or a verdict filter, which any of its photos may meet).
+bool group_passes(const GroupSummary& g, const std::string& filter, const VerdictLookup& verdicts = {});
 // Whether a photo row passes it: its own category counts, not its group's type.
-bool photo_passes(const analysis::PhotoResult& r, const std::string& filter);
+bool photo_passes(const analysis::PhotoResult& r, const std::string& filter, const VerdictLookup& verdicts = {});
+// The verdict cell of a group row: how many of its photos are picked and
+// rejected ("✔ 2  ✖ 1"), empty when none is.
+QString group_verdict_text(const GroupSummary& g, const VerdictLookup& verdicts);
+// The verdict cell of a photo row ("✔ ★★★ Green", "… (unsaved)").
+QString photo_verdict_text(const ScanReview::PhotoVerdict* verdict);
 // The photo view's order, as positions in `results`: category rank, then
 // group id, then file name, stably.
 std::vector<std::size_t> photos_in_table_order(const std::vector<PhotoRef>& results);
@@ -77,6 +102,9 @@ public:
     ResultsModel(const std::set<std::string>* reviewed, QObject* parent);
     // The reviewer's pick per group id (file names); must outlive the model.
     void set_your_picks(const std::map<std::string, std::string>* picks) { your_picks_ = picks; }
+    // Where the verdicts are read from.
+    void set_verdicts(VerdictLookup verdicts) { verdicts_ = std::move(verdicts); }
+    const VerdictLookup& verdicts() const { return verdicts_; }
 
     // Replace every row: one per group in the order given, or one per photo
     // of `results` in the photo view's order.
@@ -98,6 +126,8 @@ public:
     // The rows showing `group_id` have changed reviewed state or reviewer's
     // pick (one row in the group view); with an empty id, every row has.
     void reviewed_changed(const std::string& group_id);
+    // The verdict of the photo at `file_path` changed: its row, or its group's.
+    void verdict_changed(const analysis::PhotoResult& photo);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -117,6 +147,7 @@ private:
 
     const std::set<std::string>* reviewed_;
     const std::map<std::string, std::string>* your_picks_ = nullptr;
+    VerdictLookup verdicts_;
     Layout layout_ = Layout::Groups;
     std::vector<GroupRef> groups_;
     std::vector<PhotoRef> photos_;

@@ -29,6 +29,7 @@ void TamselApp::open_compare() {
         status->setText(QStringLiteral("Nothing to compare with: the group has one photo."));
         return;
     }
+    compare_side = 0;  // the keys start on the photo on show
     compare_right = current_group->items[static_cast<std::size_t>(*partner)];
     QWidget* before = root->focusWidget();
     compare = CompareView::open(root, loupe_loader);
@@ -102,6 +103,7 @@ CompareView::Half TamselApp::compare_half(const PhotoRef& photo) {
                  QStringLiteral("Score ") + qs(photo->overall_score.text());
     if (ai_pick_for_group && ai_pick_for_group->file_path == photo->file_path)
         half.title += dot + QStringLiteral("AI pick");
+    if (const QString badge = verdict_badge(photo); !badge.isEmpty()) half.title += dot + badge;
     const DisplayImages::Entry entry = display_images->lookup({photo->file_path, DisplayKind::compare});
     if (entry.facts) half.shooting = qs(entry.facts->shooting_line);
     switch (entry.state) {
@@ -119,6 +121,7 @@ CompareView::Half TamselApp::compare_half(const PhotoRef& photo) {
 void TamselApp::update_compare() {
     if (!settle_compare()) return;
     compare->set_halves(compare_half(current_photo), compare_half(compare_right));
+    compare->set_active_side(compare_side);
     compare->set_status(feedback_status->text() + QStringLiteral("   |   ") + group_counter_label->text());
 }
 

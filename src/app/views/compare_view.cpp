@@ -167,11 +167,19 @@ void CompareView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), BACKGROUND);
     paint_titles(painter, 0);
     paint_titles(painter, 1);
+    const QRect active = image_area(active_side_);
+    painter.fillRect(QRect(active.left(), active.top() - 4, active.width(), 3), QColor(0x2b, 0x6c, 0xd6));
     const QFontMetrics fm(font());
     const QRect footer(MARGIN, height() - fm.lineSpacing() - MARGIN, width() - 2 * MARGIN, fm.lineSpacing());
     painter.fillRect(QRect(width() / 2 - 1, 0, 2, footer.top() - MARGIN / 2), DIVIDER);
     painter.setPen(SUBTITLE);
     painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(status_, Qt::ElideRight, footer.width()));
+}
+
+void CompareView::set_active_side(int side) {
+    if (side == active_side_) return;
+    active_side_ = side;
+    update();
 }
 
 void CompareView::closeEvent(QCloseEvent* event) {

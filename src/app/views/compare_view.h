@@ -53,6 +53,10 @@ public:
     ~CompareView() override;
 
     void set_halves(Half left, Half right);
+    // The side the verdict keys act on (0 left, 1 right): marked by a bar
+    // under its titles.
+    void set_active_side(int side);
+    int active_side() const { return active_side_; }
     // A line along the bottom (what the last decision did, the group counter).
     void set_status(const QString& text);
     const QString& status() const { return status_; }
@@ -115,6 +119,7 @@ private:
     std::array<PhotoView*, 2> sides_;    // children, in the image areas; the mouse is this view's
     PanLink link_;
     bool zoomed_ = false;
+    int active_side_ = 0;
     pan_zoom::Hand hand_;
 };
 

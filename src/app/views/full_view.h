@@ -1,6 +1,8 @@
 #pragma once
-// The full-window view: the photo on show fitted to the whole window, with
-// one line naming it, laid over the window until Esc or F closes it. The
+// The full-window view, where a shoot is culled: the photo on show fitted to
+// the whole window, with one line naming it (file, verdict, category) and a
+// thin strip of its neighbours in the table's order with their verdicts,
+// laid over the window until Esc or F closes it. The
 // window's key table drives it (Right/Left, the card keys and the decision
 // keys act on the review behind it, which this view then follows).
 //
@@ -13,6 +15,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 #include "app/views/photo_view.h"
 
@@ -26,6 +29,16 @@ public:
     // What to show: the image (null while it loads or when it cannot be
     // shown), the text shown instead, and the line naming the photo.
     void show_photo(const QPixmap& image, const QString& missing_text, const QString& caption);
+
+    // One neighbour in the strip along the bottom.
+    struct StripCell {
+        QPixmap thumbnail;  // null while it loads
+        QString name;
+        QString verdict;    // its verdict badge, may be empty
+        bool current = false;
+    };
+    void set_strip(std::vector<StripCell> cells);
+    const std::vector<StripCell>& strip() const { return strip_; }
 
     const QString& caption() const { return caption_; }
     const QPixmap& image() const { return photo_->frame(); }
@@ -44,6 +57,7 @@ private:
     PhotoView* photo_;  // below the caption line
     QString missing_text_;
     QString caption_;
+    std::vector<StripCell> strip_;
 };
 
 }  // namespace cull::app

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/display/image_render.h"
+#include "app/table/results_model.h"
 #include "app/views/loupe.h"
 #include "app/panel/review_text.h"
 #include "app/window/tamsel_app.h"
@@ -86,6 +87,8 @@ void TamselApp::update_full_view() {
     } else {
         caption += QStringLiteral("   |   in no group");
     }
+    caption += QStringLiteral("   |   ") + QString::fromStdString(r->category);
+    if (const QString badge = verdict_badge(r); !badge.isEmpty()) caption += QStringLiteral("   |   ") + badge;
     // Its own large image once rendered; until then the panel's preview as
     // it stands (the image, or its missing text).
     const DisplayImages::Entry large = display_images->lookup({r->file_path, DisplayKind::screen});
@@ -93,6 +96,38 @@ void TamselApp::update_full_view() {
     full_view->show_photo(image, preview_canvas->text().isEmpty() ? QStringLiteral("Loading\u2026")
                                                                   : preview_canvas->text(),
                           caption);
+    std::vector<FullView::StripCell> strip;
+    for (const PhotoRef& photo : photos_around(current_photo, FULL_VIEW_NEIGHBOURS)) {
+        const DisplayImages::Entry thumb = display_images->lookup({photo->file_path, DisplayKind::thumbnail});
+        strip.push_back({thumb.state == DisplayState::ready ? thumb.pixmap : QPixmap(),
+                         QString::fromStdString(photo->file_name), verdict_badge(photo),
+                         photo->file_path == r->file_path});
+    }
+    full_view->set_strip(std::move(strip));
+}
+
+std::vector<PhotoRef> TamselApp::photos_around(const PhotoRef& photo, int radius) const {
+    // The photos in the order Right and Left go through them in the full
+    // window: rows of the photo view; frames of the group rows around it.
+    std::vector<PhotoRef> order;
+    const int row = current_table_row();
+    const int rows = results_filter->rowCount();
+    auto source = [&](int r) { return results_filter->mapToSource(results_filter->index(r, 0)).row(); };
+    if (results_model->layout() == ResultsModel::Layout::Photos) {
+        for (int r = std::max(0, row - radius); r < std::min(rows, row + radius + 1); ++r)
+            if (const PhotoRef p = results_model->photo_at(source(r))) order.push_back(p);
+    } else {
+        for (int r = std::max(0, row - 1); r < std::min(rows, row + 2); ++r)
+            if (const GroupRef g = results_model->group_at(source(r)))
+                order.insert(order.end(), g->items.begin(), g->items.end());
+    }
+    const auto at = std::find_if(order.begin(), order.end(),
+                                 [&](const PhotoRef& p) { return p && photo && p->file_path == photo->file_path; });
+    if (at == order.end()) return photo ? std::vector<PhotoRef>{photo} : std::vector<PhotoRef>{};
+    const long index = at - order.begin();
+    const long from = std::max(0L, index - radius);
+    const long to = std::min(static_cast<long>(order.size()), index + radius + 1);
+    return {order.begin() + from, order.begin() + to};
 }
 
 }  // namespace cull::app

@@ -6,10 +6,17 @@
 // implementation) or returns at once with a scripted answer (a test fake).
 #include <QString>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
 namespace cull::app {
+
+// A check box of a question: its label and whether it is ticked.
+struct DialogOption {
+    QString label;
+    bool checked = false;
+};
 
 class Dialogs {
 public:
@@ -38,6 +45,14 @@ public:
         (void)checked;
         return ask_yes_no(title, text);
     }
+    // The same with several check boxes, one below the other, each read
+    // back into its `checked`. Without an implementation of its own, only
+    // the first is shown.
+    virtual bool ask_yes_no_with_options(const QString& title, const QString& text,
+                                         std::vector<DialogOption>& options) {
+        if (options.empty()) return ask_yes_no(title, text);
+        return ask_yes_no_with_option(title, text, options.front().label, options.front().checked);
+    }
     // The platform's folder chooser; nothing when the user cancelled.
     virtual std::optional<QString> choose_folder(const QString& title) = 0;
 };
@@ -52,6 +67,8 @@ public:
     bool ask_yes_no(const QString& title, const QString& text) override;
     bool ask_yes_no_with_option(const QString& title, const QString& text, const QString& option,
                                 bool& checked) override;
+    bool ask_yes_no_with_options(const QString& title, const QString& text,
+                                 std::vector<DialogOption>& options) override;
     std::optional<QString> choose_folder(const QString& title) override;
 
 private:

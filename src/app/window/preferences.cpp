@@ -11,6 +11,7 @@ constexpr const char* NEXT_GROUP = "review/next_group_after_decision";
 constexpr const char* PREVIEW_SPLIT = "window/preview_split";
 constexpr const char* LAST_FOLDER = "scan/last_folder";
 constexpr const char* EMBED_XMP = "copy/embed_xmp";
+constexpr const char* SORT_BY_VERDICT = "copy/sort_by_verdict";
 
 QSettings open() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brevant"),
@@ -51,5 +52,9 @@ void set_last_folder(const QString& folder) { open().setValue(LAST_FOLDER, folde
 bool embed_xmp() { return open().value(EMBED_XMP, false).toBool(); }
 
 void set_embed_xmp(bool on) { open().setValue(EMBED_XMP, on); }
+
+bool sort_by_verdict() { return open().value(SORT_BY_VERDICT, false).toBool(); }
+
+void set_sort_by_verdict(bool on) { open().setValue(SORT_BY_VERDICT, on); }
 
 }  // namespace cull::app::preferences

@@ -35,4 +35,8 @@ void set_last_folder(const QString& folder);
 bool embed_xmp();
 void set_embed_xmp(bool on);
 
+// Whether the copy command sorts by the reviewer's verdicts. Default: false.
+bool sort_by_verdict();
+void set_sort_by_verdict(bool on);
+
 }  // namespace cull::app::preferences

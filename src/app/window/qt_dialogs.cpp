@@ -1,5 +1,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -61,6 +63,27 @@ bool QtDialogs::ask_yes_no_with_option(const QString& title, const QString& text
     box.setCheckBox(check);
     const bool yes = box.exec() == QMessageBox::Yes;
     checked = check->isChecked();
+    return yes;
+}
+
+bool QtDialogs::ask_yes_no_with_options(const QString& title, const QString& text,
+                                        std::vector<DialogOption>& options) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent_);
+    // The message box holds one check box: the others go in a column with it.
+    auto* column = new QWidget(&box);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    std::vector<QCheckBox*> checks;
+    for (const DialogOption& option : options) {
+        auto* check = new QCheckBox(option.label, column);
+        check->setChecked(option.checked);
+        layout->addWidget(check);
+        checks.push_back(check);
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addWidget(column, grid->rowCount(), 0, 1, grid->columnCount());
+    const bool yes = box.exec() == QMessageBox::Yes;
+    for (std::size_t i = 0; i < options.size(); ++i) options[i].checked = checks[i]->isChecked();
     return yes;
 }
 

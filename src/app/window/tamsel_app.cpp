@@ -232,6 +232,7 @@ QWidget* TamselApp::build_top_strip() {
                        analysis::category::BURST_GROUPS, analysis::category::STACK_GROUPS,
                        analysis::category::REVIEW, analysis::category::REJECTS})
         filters << qs(label);
+    for (std::string_view label : VERDICT_FILTERS) filters << qs(label);
     filter_var = add_combo(QStringLiteral("Filter:"), 22, filters);
     options->addStretch(1);
     learning_button = new QPushButton(QStringLiteral("Open Learning Folder"));
@@ -271,6 +272,11 @@ QWidget* TamselApp::build_counter_strip() {
         stat_labels[k] = label;
     }
     stats_layout->addStretch(1);
+    verdict_counter_label = new QLabel;
+    style::apply(verdict_counter_label, style::STAT);
+    verdict_counter_label->setContentsMargins(0, 0, 0, 4);
+    stats_layout->addWidget(verdict_counter_label);
+    update_verdict_counter();
     return stats;
 }
 

@@ -49,9 +49,11 @@
 #include "app/display/post_box.h"
 #include "app/keys/shortcuts.h"
 #include "app/commands/copy_work.h"
+#include "app/commands/verdict_command.h"
 #include "app/commands/scan_progress.h"
 #include "export/copy_recommended.h"
 #include "history/learning_store.h"
+#include "review/verdict_undo.h"
 
 class QAction;
 class QCheckBox;
@@ -108,6 +110,11 @@ using AnalyzeFn = std::function<ScanAnalysis(
 // A table row id split at its first "::": ("group::", "G001") or
 // ("photo::", path); ("", "") for an id without "::".
 std::pair<std::string, std::string> split_row_id(const std::string& id);
+
+// A verdict badge as the end of a card's caption ("" without one).
+inline QString verdict_caption_line(const QString& badge) {
+    return badge.isEmpty() ? QString() : QStringLiteral("  ") + badge;
+}
 
 // analyze_folder, as the window runs it.
 AnalyzeFn default_analyzer();
@@ -168,11 +175,13 @@ public:
     void scan_completed(const std::filesystem::path& dir);
     // The scan worker's body: runs the analysis and posts its outcome. Works
     // only on its arguments; `app` is used only inside posted calls.
-    // It also reads the decision book from `history_file` (none when empty)
-    // and matches it to the new groups, so the GUI thread never waits on it.
+    // It also reads the decision book from `history_file` and the verdict
+    // journal from `verdict_file` (none when empty) and matches them to the
+    // new groups and photos, so the GUI thread never waits on them.
     static void work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<bool>> cancel,
                      AnalyzeFn analyze, std::filesystem::path dir, std::string profile_label,
-                     std::filesystem::path history_file, TamselApp* app);
+                     std::filesystem::path history_file, std::filesystem::path verdict_file,
+                     TamselApp* app);
 
     // ---- Results table (results_table.cpp) ---------------------------------
     static std::vector<GroupRef> build_group_summaries(const std::vector<PhotoRef>& results);
@@ -241,9 +250,41 @@ public:
     GroupRef group_on_show() const;
     void go_to_group(int step);            // Page Down / Page Up
     void go_to_photo(int step);            // Right / Left
-    void select_card(int position);        // 1 ... 9, from 0
+    void select_card(int position);        // Alt+1 ... Alt+9, from 0
     void go_to_next_unreviewed();          // N
     void show_key_list();                  // ? / F1
+    // ---- The reviewer's verdicts (keys/verdict_keys.cpp) ---------------------
+    std::vector<Shortcut> verdict_shortcuts();
+    // The photos a verdict key acts on in the view on top: the selected rows
+    // of the photo view, the card on show of the group view, the photo of
+    // the 100 % and full-window views, the active side of compare. Empty
+    // when nothing is on show.
+    std::vector<PhotoRef> verdict_targets() const;
+    // Applies `edit` to the targets; `advance` then moves to the next photo.
+    void give_verdict(const VerdictEdit& edit, bool advance);
+    void pick_key(bool advance);       // P / Shift+P
+    void accept_key();                 // Return: Accept AI Pick, flagged a pick
+    void undo_verdict(bool redo);      // Ctrl+Z / Ctrl+Shift+Z
+    void show_verdict_outcome(const VerdictCommand::Outcome& outcome);
+    // Shift with a verdict key: the next photo where the key was pressed.
+    void advance_after_verdict();
+    // The next (1) or previous (-1) photo in the table's order: the next
+    // row of the photo view; in the group view the next frame of the group,
+    // then the first of the next group.
+    void step_in_table_order(int step);
+    void go_to_next_unflagged();       // Shift+N
+    void switch_compare_side();        // Tab in compare
+    // What the window repaints when a photo's verdict changed.
+    void on_verdict_changed(const std::string& file_path);
+    void update_verdict_counter();
+    // "✔ ★★★ Green" for the photo ("" without a verdict).
+    QString verdict_badge(const PhotoRef& photo) const;
+    // The line under the preview: the file name and its verdict.
+    void show_preview_caption();
+    review::VerdictUndo verdict_undo;
+    bool verdict_error_shown = false;  // the journal's failure was said in a box
+    int compare_side = 0;              // the side of compare the verdict keys act on
+
     // The next unreviewed group after a recorded decision, when asked for.
     void after_decision();
     // Group id of each row in the table's current order and filter.
@@ -306,6 +347,10 @@ public:
     void toggle_full_view();
     // The full-window view, if open, shows current_photo as the panel does.
     void update_full_view();
+    // `photo` and up to `radius` photos either side of it in the table's
+    // order, for the full window's strip.
+    std::vector<PhotoRef> photos_around(const PhotoRef& photo, int radius) const;
+    static constexpr int FULL_VIEW_NEIGHBOURS = 3;
     QPointer<FullView> full_view;
     // Opens the loupe on current_photo, centred on the photo pixel under
     // `preview_point` (in the preview box's coordinates), or on the photo's
@@ -385,10 +430,11 @@ public:
     // ---- Controls kept by build_ui ------------------------------------------
     QPushButton* cancel_button = nullptr;
     std::map<QString, QLabel*> stat_labels;
+    QLabel* verdict_counter_label = nullptr;  // "Picked n · Rejected m · Unflagged k"
     QFrame* table_frame = nullptr;
     std::vector<std::string> columns_groups = {"group", "type", "count", "best", "confidence",
-                                               "your_pick"};
-    std::vector<std::string> columns_photos = {"category", "confidence",     "group",    "file",
+                                               "your_pick", "verdict"};
+    std::vector<std::string> columns_photos = {"category", "confidence",     "group", "file", "verdict",
                                                "recommendation", "why", "technical"};
     QTreeView* tree = nullptr;
     ResultsModel* results_model = nullptr;    // every row of the view
