@@ -16,6 +16,7 @@
 #include "export/photo_copy.h"
 #include "export/report.h"
 #include "analysis/ai_pick.h"
+#include "analysis/vocabulary.h"
 #include "export/root_lock.h"
 #include "export/sidecar.h"
 #include "input/extension.h"
@@ -46,14 +47,74 @@ bool source_exists(const fs::path& source) {
     return ::stat(source.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR && errno != ELOOP);
 }
 
+// Each record's part in its group's review: the reviewer's pick, the AI pick
+// they overruled, or neither.
+class PickRoles {
+public:
+    PickRoles(const std::vector<analysis::PhotoResult>& results, const ExportOptions& options)
+        : decisions_(options.reviewer_picks) {
+        if (decisions_.empty()) return;
+        for (const auto& [group, index] : analysis::group_ai_picks(results)) ai_picks_[group] = &results[index];
+    }
+
+    metadata::PickRole role(const analysis::PhotoResult& record) const {
+        if (record.group_id.empty()) return metadata::PickRole::none;
+        auto chosen = decisions_.find(record.group_id);
+        if (chosen == decisions_.end()) return metadata::PickRole::none;
+        auto ai = ai_picks_.find(record.group_id);
+        // A frame name may repeat inside a group (two folders): the decision
+        // names the AI pick by name, so the AI pick's own record decides.
+        const bool is_ai_pick = ai != ai_picks_.end() && ai->second == &record;
+        if (record.file_name == chosen->second) {
+            if (is_ai_pick || ai == ai_picks_.end() || ai->second->file_name != record.file_name)
+                return metadata::PickRole::reviewer_pick;
+            return metadata::PickRole::none;
+        }
+        return is_ai_pick ? metadata::PickRole::overruled_ai_pick : metadata::PickRole::none;
+    }
+
+private:
+    const std::map<std::string, std::string>& decisions_;
+    std::map<std::string, const analysis::PhotoResult*> ai_picks_;
+};
+
+const history::Verdict* verdict_of(const analysis::PhotoResult& record, const ExportOptions& options) {
+    auto it = options.verdicts.find(record.file_path);
+    return it == options.verdicts.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+// The folder of a record's copy, relative to the output root.
+fs::path folder_for(const analysis::PhotoResult& record, const ExportOptions& options, const PickRoles& roles) {
+    if (!options.by_verdict) return destination_folder(record);
+    const history::Verdict* verdict = verdict_of(record, options);
+    const auto category_only = [](std::string_view category) {
+        return fs::path(std::string(category_folder(category)));
+    };
+    if (verdict && verdict->flag == history::Flag::reject) return category_only(analysis::category::REJECTS);
+    if (verdict && verdict->flag == history::Flag::pick) return category_only(analysis::category::TOP_PICKS);
+    switch (roles.role(record)) {
+    case metadata::PickRole::reviewer_pick: return category_only(analysis::category::TOP_PICKS);
+    case metadata::PickRole::overruled_ai_pick: return category_only(analysis::category::ALTERNATES);
+    case metadata::PickRole::none: break;
+    }
+    return destination_folder(record);
+}
+
+// A verdict in the terms of the XMP.
+metadata::ReviewerMarks reviewer_marks(const history::Verdict& verdict) {
+    metadata::ReviewerMarks marks;
+    marks.stars = verdict.stars;
+    marks.label = history::label_text(verdict.label);
+    marks.picked = verdict.flag == history::Flag::pick;
+    marks.rejected = verdict.flag == history::Flag::reject;
+    return marks;
+}
+
 // What the export does with each copy's metadata.
 class MetadataWriter {
 public:
-    MetadataWriter(const std::vector<analysis::PhotoResult>& results, const ExportOptions& options)
-        : mode_(options.xmp), decisions_(options.reviewer_picks) {
-        if (mode_ == XmpMode::none) return;
-        for (const auto& [group, index] : analysis::group_ai_picks(results)) ai_picks_[group] = &results[index];
-    }
+    MetadataWriter(const ExportOptions& options, const PickRoles& roles)
+        : mode_(options.xmp), options_(options), roles_(roles) {}
 
     // The bytes the copy of `record` should hold instead of its source's, when
     // its packet goes inside; no value for a plain copy. A file Exiv2 cannot
@@ -101,23 +162,10 @@ private:
     }
 
     metadata::XmpFields fields(const analysis::PhotoResult& record) const {
-        return metadata::culling_fields(record, role(record));
-    }
-
-    metadata::PickRole role(const analysis::PhotoResult& record) const {
-        if (record.group_id.empty()) return metadata::PickRole::none;
-        auto chosen = decisions_.find(record.group_id);
-        if (chosen == decisions_.end()) return metadata::PickRole::none;
-        auto ai = ai_picks_.find(record.group_id);
-        // A frame name may repeat inside a group (two folders): the decision
-        // names the AI pick by name, so the AI pick's own record decides.
-        const bool is_ai_pick = ai != ai_picks_.end() && ai->second == &record;
-        if (record.file_name == chosen->second) {
-            if (is_ai_pick || ai == ai_picks_.end() || ai->second->file_name != record.file_name)
-                return metadata::PickRole::reviewer_pick;
-            return metadata::PickRole::none;
-        }
-        return is_ai_pick ? metadata::PickRole::overruled_ai_pick : metadata::PickRole::none;
+        const history::Verdict* verdict = verdict_of(record, options_);
+        if (!verdict) return metadata::culling_fields(record, roles_.role(record));
+        const metadata::ReviewerMarks marks = reviewer_marks(*verdict);
+        return metadata::culling_fields(record, roles_.role(record), &marks);
     }
 
     static void count(const fs::path& sidecar, const SidecarWrite& w, ExportOutcome& out) {
@@ -129,8 +177,8 @@ private:
     static constexpr std::size_t BATCH_SIZE = 64;
 
     XmpMode mode_;
-    const std::map<std::string, std::string>& decisions_;
-    std::map<std::string, const analysis::PhotoResult*> ai_picks_;
+    const ExportOptions& options_;
+    const PickRoles& roles_;
     SidecarNames names_;
     SidecarBatch batch_;
 };
@@ -145,7 +193,8 @@ ExportOutcome export_photos(const std::vector<analysis::PhotoResult>& results, c
     for (const CategoryFolder& c : CATEGORY_FOLDERS) make_folder(output_root / c.folder);
 
     ExportOutcome out;
-    MetadataWriter metadata(results, options);
+    const PickRoles roles(results, options);
+    MetadataWriter metadata(options, roles);
     for (const analysis::PhotoResult& record : results) {
         const fs::path source(record.file_path);
         // A photo moved or deleted since the scan needs no folder of its own.
@@ -154,7 +203,7 @@ ExportOutcome export_photos(const std::vector<analysis::PhotoResult>& results, c
             out.missing_sources.push_back(record.file_path);
             continue;
         }
-        const fs::path folder = output_root / destination_folder(record);
+        const fs::path folder = output_root / folder_for(record, options, roles);
         make_folder(folder);
         const std::optional<std::string> embedded = metadata.embedded_copy(record, source);
         const PhotoCopy copy =

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/photo_result.h"
+#include "history/verdict.h"
 
 namespace cull::exporting {
 
@@ -31,6 +32,15 @@ struct ExportOptions {
     // chosen frame, already matched to this scan (see review/scan_review.h). A
     // group that is not here has no decision.
     std::map<std::string, std::string> reviewer_picks;
+    // The reviewer's verdict on each photo, by record file_path (see
+    // ScanReview::verdict_map). A verdict's stars, colour and flag go into the
+    // photo's XMP; they never change the report.
+    std::map<std::string, history::Verdict> verdicts;
+    // File by the reviewer's word instead of the category: a rejected photo
+    // into Rejects, a picked one and each group's reviewer's pick into Top
+    // Picks, and the AI pick the reviewer overruled into Alternates (the
+    // first that applies, in this order); every other photo as usual.
+    bool by_verdict = false;
 };
 
 // A photo copied under another name because its own was taken by a

@@ -7,6 +7,11 @@
 //   {"path": canonical path, "size": bytes, "mtime_ns": modification time in
 //    ns since the epoch, "flag": "pick"|"reject"|"none", "stars": 0-5,
 //    "label": "Red"|...|"", "folder": the scan's folder, "time": ISO 8601 UTC}
+// A path or folder that is not valid UTF-8 (a name from a disk in another
+// encoding) has no exact JSON text: the line then also carries
+// "path_bytes" / "folder_bytes", the exact bytes in lower-case hex, which
+// win when read back; "path" / "folder" hold a readable form with U+FFFD in
+// place of each stray byte.
 // Damaged or foreign lines (bad JSON, missing or mistyped keys, a flag,
 // stars or label outside the vocabulary) are skipped when read.
 //

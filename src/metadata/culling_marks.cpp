@@ -32,7 +32,7 @@ std::string keyword(std::string_view leaf) {
 
 }  // namespace
 
-XmpFields culling_fields(const analysis::PhotoResult& record, PickRole role) {
+XmpFields culling_fields(const analysis::PhotoResult& record, PickRole role, const ReviewerMarks* marks) {
     const CategoryMark& mark = category_mark(record.category);
     XmpFields f;
     f.rating = mark.rating;
@@ -47,6 +47,19 @@ XmpFields culling_fields(const analysis::PhotoResult& record, PickRole role) {
     f.keywords.push_back(keyword(mark.keyword));
     if (!record.group_id.empty()) f.keywords.push_back(keyword("Group " + record.group_id));
     if (role == PickRole::reviewer_pick) f.keywords.push_back(keyword(REVIEWER_PICK_KEYWORD));
+
+    if (marks) {
+        // The reviewer's word beats the program's guess, field by field.
+        if (marks->stars > 0) f.rating = marks->stars;
+        else if (marks->rejected) f.rating = -1;
+        if (!marks->label.empty()) f.label = std::string(marks->label);
+        if (marks->picked) {
+            f.keywords.push_back(keyword(PICKED_KEYWORD));
+            f.pick_label = PICK_LABEL_ACCEPTED;
+        } else if (marks->rejected) {
+            f.pick_label = PICK_LABEL_REJECTED;
+        }
+    }
 
     f.properties = {
         {"Category", record.category},

@@ -1,7 +1,9 @@
 #pragma once
 // What a photo's XMP says about the cull, so that every editor shows it: a
 // star rating and colour label per category, keywords under "Culling", and
-// the record's own values in the program's namespace.
+// the record's own values in the program's namespace. The reviewer's own
+// marks (stars, colour, pick or reject flag), when given, take the rating
+// and label over; the program's namespace keeps the category and scores.
 //
 // Pure functions over the record; any thread.
 #include <array>
@@ -38,8 +40,20 @@ inline constexpr int OVERRULED_AI_PICK_MAX_RATING = 4;
 
 inline constexpr std::string_view KEYWORD_ROOT = "Culling";
 inline constexpr std::string_view REVIEWER_PICK_KEYWORD = "Reviewer's pick";
+inline constexpr std::string_view PICKED_KEYWORD = "Picked";
 
-// The XMP fields of one photo's copy.
-XmpFields culling_fields(const analysis::PhotoResult& record, PickRole role);
+// The reviewer's own marks on a photo, in XMP terms (the export translates
+// its verdict into these).
+struct ReviewerMarks {
+    int stars = 0;           // 1-5 become xmp:Rating; 0 leaves the rating to the rest
+    std::string_view label;  // an xmp:Label name; empty leaves the label to the rest
+    bool picked = false;     // "Culling|Picked" and digiKam:PickLabel 3
+    bool rejected = false;   // xmp:Rating -1 unless stars are given, digiKam:PickLabel 1
+};
+
+// The XMP fields of one photo's copy; `marks` null: the reviewer gave none,
+// and the fields are the category's and the role's alone.
+XmpFields culling_fields(const analysis::PhotoResult& record, PickRole role,
+                         const ReviewerMarks* marks = nullptr);
 
 }  // namespace cull::metadata

@@ -14,6 +14,7 @@ constexpr const char* RATING = "Xmp.xmp.Rating";
 constexpr const char* LABEL = "Xmp.xmp.Label";
 constexpr const char* SUBJECT = "Xmp.dc.subject";
 constexpr const char* HIERARCHY = "Xmp.lr.hierarchicalSubject";
+constexpr const char* PICK_LABEL = "Xmp.digiKam.PickLabel";
 
 std::string property_key(const std::string& name) {
     return std::string("Xmp.") + BREVANT_PREFIX + "." + name;
@@ -24,6 +25,9 @@ void register_namespace() {
     static bool done = false;
     if (done) return;
     Exiv2::XmpProperties::registerNs(BREVANT_NAMESPACE, BREVANT_PREFIX);
+    // Exiv2 builds know digiKam's namespace; one that does not learns it here.
+    if (Exiv2::XmpProperties::prefix(DIGIKAM_NAMESPACE).empty())
+        Exiv2::XmpProperties::registerNs(DIGIKAM_NAMESPACE, DIGIKAM_PREFIX);
     done = true;
 }
 
@@ -64,6 +68,7 @@ void apply(Exiv2::XmpData& xmp, const XmpFields& fields) {
     set_bag(xmp, SUBJECT, leaves);
     set_bag(xmp, HIERARCHY, fields.keywords);
     for (const auto& [name, text] : fields.properties) set_text(xmp, property_key(name), text);
+    if (fields.pick_label) set_text(xmp, PICK_LABEL, std::to_string(*fields.pick_label));
 }
 
 XmpFields fields_of(const Exiv2::XmpData& xmp) {
@@ -75,6 +80,8 @@ XmpFields fields_of(const Exiv2::XmpData& xmp) {
             f.rating = static_cast<int>(d.toLong());
         } else if (key == LABEL) {
             f.label = d.toString();
+        } else if (key == PICK_LABEL) {
+            f.pick_label = static_cast<int>(d.toLong());
         } else if (key == HIERARCHY) {
             for (long i = 0; i < d.count(); ++i) f.keywords.push_back(d.toString(i));
         } else if (key.compare(0, prefix.size(), prefix) == 0) {

@@ -6,6 +6,7 @@
 // Any thread: every touch of Exiv2's XMP toolkit happens behind xmp_mutex().
 // Failures of Exiv2 (a file it cannot parse or write) throw
 // std::runtime_error with its reason.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,12 @@ namespace cull::metadata {
 // Prefix and URI of the namespace of this program's own properties.
 inline constexpr const char* BREVANT_PREFIX = "brevant";
 inline constexpr const char* BREVANT_NAMESPACE = "http://ns.brevant.app/culling/1.0/";
+// digiKam's namespace, for its pick label (digiKam and editors that follow it
+// show picks and rejects from it).
+inline constexpr const char* DIGIKAM_PREFIX = "digiKam";
+inline constexpr const char* DIGIKAM_NAMESPACE = "http://www.digikam.org/ns/1.0/";
+inline constexpr int PICK_LABEL_REJECTED = 1;
+inline constexpr int PICK_LABEL_ACCEPTED = 3;
 
 struct XmpFields {
     int rating = 0;              // xmp:Rating: -1 (rejected) to 5
@@ -24,6 +31,9 @@ struct XmpFields {
     std::vector<std::string> keywords;
     // brevant:<name> = text, in this order (names are XML names: letters only).
     std::vector<std::pair<std::string, std::string>> properties;
+    // digiKam:PickLabel (1 rejected, 3 accepted); none: the packet's own value
+    // stays as it was.
+    std::optional<int> pick_label;
 
     friend bool operator==(const XmpFields&, const XmpFields&) = default;
 };
@@ -38,7 +48,8 @@ std::string sidecar_text(const XmpFields& fields);
 std::string embed_in_image(const std::string& image, const XmpFields& fields);
 
 // The fields read back from an XMP packet or sidecar text (for checks and
-// tests): rating, label, hierarchical keywords and brevant properties.
+// tests): rating, label, hierarchical keywords, brevant properties and the
+// pick label.
 XmpFields read_sidecar_text(const std::string& text);
 // The same from the XMP packet embedded in an image's bytes.
 XmpFields read_embedded(const std::string& image);

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <exiv2/exiv2.hpp>
+
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/vocabulary.h"
+#include "metadata/exiv2_setup.h"
 
 namespace cull::metadata {
 namespace {
@@ -86,6 +91,79 @@ TEST(CullingMarks, PropertiesCarryTheRecordsValues) {
             EXPECT_EQ(value, "0");
         }
     }
+}
+
+// The reviewer's marks as an editor reads them: through Exiv2 from the
+// sidecar text, not through our own reader.
+TEST(CullingMarks, ReviewerMarksTakeRatingAndLabelOverInTheSidecar) {
+    struct Case {
+        const char* what;
+        std::string_view category;
+        PickRole role;
+        ReviewerMarks marks;
+        int rating;
+        std::string label;
+        std::vector<std::string> extra_leaves;  // dc:subject after category and group
+        std::optional<int> pick_label;
+    };
+    const std::vector<Case> cases = {
+        {"stars only", category::REVIEW, PickRole::none, {3, "", false, false}, 3, "Yellow", {}, std::nullopt},
+        {"colour only", category::TOP_PICKS, PickRole::none, {0, "Blue", false, false}, 5, "Blue", {},
+         std::nullopt},
+        {"pick", category::BURST_GROUPS, PickRole::none, {0, "", true, false}, 2, "", {"Picked"}, 3},
+        {"pick with stars and colour", category::REJECTS, PickRole::none, {4, "Green", true, false}, 4, "Green",
+         {"Picked"}, 3},
+        {"reject", category::TOP_PICKS, PickRole::none, {0, "", false, true}, -1, "", {}, 1},
+        {"reject keeps given stars", category::TOP_PICKS, PickRole::none, {2, "Red", false, true}, 2, "Red", {}, 1},
+        {"reviewer's pick rejected", category::BURST_GROUPS, PickRole::reviewer_pick, {0, "", false, true}, -1,
+         "Green", {"Reviewer's pick"}, 1},
+        {"overruled AI pick given stars", category::TOP_PICKS, PickRole::overruled_ai_pick, {5, "", false, false}, 5,
+         "", {}, std::nullopt},
+        {"empty marks change nothing", category::STACK_GROUPS, PickRole::none, {}, 3, "Purple", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const analysis::PhotoResult record = photo(c.category);
+        const XmpFields f = culling_fields(record, c.role, &c.marks);
+        EXPECT_EQ(f.properties, culling_fields(record, c.role).properties) << "the program's own values stay";
+
+        const std::string text = sidecar_text(f);
+        Exiv2::XmpData xmp;
+        {
+            std::lock_guard lock(xmp_mutex());
+            ASSERT_EQ(Exiv2::XmpParser::decode(xmp, text), 0);
+        }
+        EXPECT_EQ(xmp["Xmp.xmp.Rating"].toString(), std::to_string(c.rating));
+        auto label = xmp.findKey(Exiv2::XmpKey("Xmp.xmp.Label"));
+        EXPECT_EQ(label == xmp.end() ? std::string() : label->toString(), c.label);
+
+        std::vector<std::string> leaves = {std::string(category_mark(c.category).keyword), "Group G003"};
+        leaves.insert(leaves.end(), c.extra_leaves.begin(), c.extra_leaves.end());
+        const Exiv2::Xmpdatum& subject = xmp["Xmp.dc.subject"];
+        std::vector<std::string> read_leaves, read_paths;
+        for (long i = 0; i < subject.count(); ++i) read_leaves.push_back(subject.toString(i));
+        EXPECT_EQ(read_leaves, leaves);
+        const Exiv2::Xmpdatum& hierarchy = xmp["Xmp.lr.hierarchicalSubject"];
+        for (long i = 0; i < hierarchy.count(); ++i) read_paths.push_back(hierarchy.toString(i));
+        ASSERT_EQ(read_paths.size(), leaves.size());
+        for (std::size_t i = 0; i < leaves.size(); ++i) EXPECT_EQ(read_paths[i], "Culling|" + leaves[i]);
+
+        auto pick = xmp.findKey(Exiv2::XmpKey("Xmp.digiKam.PickLabel"));
+        if (c.pick_label) {
+            ASSERT_NE(pick, xmp.end());
+            EXPECT_EQ(pick->toLong(), *c.pick_label);
+            EXPECT_NE(text.find("digiKam=\"http://www.digikam.org/ns/1.0/\""), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(pick, xmp.end());
+        }
+        EXPECT_EQ(read_sidecar_text(text), f);
+    }
+}
+
+TEST(CullingMarks, NoMarksWriteNoPickLabel) {
+    const XmpFields f = culling_fields(photo(category::TOP_PICKS), PickRole::reviewer_pick, nullptr);
+    EXPECT_FALSE(f.pick_label);
+    EXPECT_EQ(sidecar_text(f).find("PickLabel"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+// The reviewer's verdicts in the export: always in the XMP, and filing the
+// copies by them only when asked; the report never changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/vocabulary.h"
+#include "export/copy_recommended.h"
+#include "export/report.h"
+#include "export_test_util.h"
+#include "metadata/xmp_packet.h"
+#include "support/fixtures.h"
+
+namespace cull::exporting {
+namespace {
+
+namespace fs = std::filesystem;
+namespace category = analysis::category;
+using analysis::PhotoResult;
+using analysis::Score;
+using history::ColorLabel;
+using history::Flag;
+using history::Verdict;
+using test_util::slurp;
+
+PhotoResult record(const fs::path& path, std::string_view cat, std::string group, double score) {
+    return PhotoResult{path.string(), path.filename().string(), path.extension().string(), 4000, 3000,
+                       Score::measured(score), Score::measured(score), Score::measured(score),
+                       Score::measured(score), Score::measured(score), "High", std::move(group),
+                       std::string(cat), "Keep", "why", "reason"};
+}
+
+bool has_keyword(const metadata::XmpFields& f, std::string_view keyword) {
+    return std::find(f.keywords.begin(), f.keywords.end(), keyword) != f.keywords.end();
+}
+
+// A small shoot: two reviewed groups, lone photos with and without verdicts.
+struct Shoot {
+    test::TempDir dir;
+    std::vector<PhotoResult> records;
+    ExportOptions options;
+
+    Shoot() {
+        const fs::path s = dir / "shoot";
+        records = {
+            // G001: the AI pick is B (highest); the reviewer chose C.
+            record(s / "A.jpg", category::BURST_GROUPS, "G001", 60),
+            record(s / "B.jpg", category::TOP_PICKS, "G001", 80),
+            record(s / "C.jpg", category::BURST_GROUPS, "G001", 70),
+            // G002: the reviewer chose E over D, then rejected E after all.
+            record(s / "D.jpg", category::TOP_PICKS, "G002", 90),
+            record(s / "E.jpg", category::STACK_GROUPS, "G002", 50),
+            // Lone photos: rejected, picked against its category, only
+            // starred and coloured, and one without a verdict.
+            record(s / "R.jpg", category::REVIEW, "", 40),
+            record(s / "P.jpg", category::REJECTS, "", 10),
+            record(s / "U.jpg", category::ALTERNATES, "", 65),
+            record(s / "N.jpg", category::REVIEW, "", 45),
+        };
+        for (const PhotoResult& r : records) test::write_bytes(r.file_path, r.file_name);
+        options.reviewer_picks = {{"G001", "C.jpg"}, {"G002", "E.jpg"}};
+        options.verdicts = {
+            {(s / "E.jpg").string(), Verdict{Flag::reject, 0, ColorLabel::none}},
+            {(s / "R.jpg").string(), Verdict{Flag::reject, 0, ColorLabel::none}},
+            {(s / "P.jpg").string(), Verdict{Flag::pick, 3, ColorLabel::none}},
+            {(s / "U.jpg").string(), Verdict{Flag::none, 2, ColorLabel::blue}},
+            // A cleared verdict is no verdict.
+            {(s / "N.jpg").string(), Verdict{}},
+        };
+    }
+};
+
+TEST(ExportVerdicts, FoldersFollowTheVerdictsOnlyWhenAskedAndXmpAlwaysCarriesThem) {
+    Shoot shoot;
+    struct Expect {
+        std::string name;
+        fs::path usual;       // without by_verdict
+        fs::path by_verdict;
+        int rating;
+        std::string label;
+        bool picked;                  // "Culling|Picked"
+        std::optional<int> pick_label;
+    };
+    const std::vector<Expect> expected = {
+        {"A.jpg", "03_Burst_Groups/G001", "03_Burst_Groups/G001", 2, "", false, std::nullopt},
+        {"B.jpg", "01_Top_Picks", "02_Alternates", 4, "", false, std::nullopt},
+        {"C.jpg", "03_Burst_Groups/G001", "01_Top_Picks", 5, "Green", false, std::nullopt},
+        {"D.jpg", "01_Top_Picks", "02_Alternates", 4, "", false, std::nullopt},
+        {"E.jpg", "04_Stack_Groups/G002", "06_Rejects", -1, "Green", false, 1},
+        {"R.jpg", "05_Review", "06_Rejects", -1, "Yellow", false, 1},
+        {"P.jpg", "06_Rejects", "01_Top_Picks", 3, "Red", true, 3},
+        {"U.jpg", "02_Alternates", "02_Alternates", 2, "Blue", false, std::nullopt},
+        {"N.jpg", "05_Review", "05_Review", 0, "Yellow", false, std::nullopt},
+    };
+
+    for (bool by_verdict : {false, true}) {
+        SCOPED_TRACE(by_verdict ? "by verdict" : "usual");
+        ExportOptions options = shoot.options;
+        options.by_verdict = by_verdict;
+        const fs::path out = shoot.dir / (by_verdict ? "by_verdict" : "usual");
+        const ExportOutcome outcome = export_photos(shoot.records, out, options);
+        EXPECT_EQ(outcome.copied, shoot.records.size());
+
+        for (const Expect& e : expected) {
+            SCOPED_TRACE(e.name);
+            const fs::path folder = out / (by_verdict ? e.by_verdict : e.usual);
+            EXPECT_EQ(slurp(folder / e.name), e.name);
+            const metadata::XmpFields f = metadata::read_sidecar_text(slurp(folder / (e.name + ".xmp")));
+            EXPECT_EQ(f.rating, e.rating);
+            EXPECT_EQ(f.label, e.label);
+            EXPECT_EQ(has_keyword(f, "Culling|Picked"), e.picked);
+            EXPECT_EQ(f.pick_label, e.pick_label);
+        }
+        // The report is the records', whatever the verdicts and the layout.
+        EXPECT_EQ(slurp(out / REPORT_FILE_NAME), report_text(shoot.records));
+    }
+    EXPECT_EQ(slurp(shoot.dir / "usual" / REPORT_FILE_NAME), slurp(shoot.dir / "by_verdict" / REPORT_FILE_NAME));
+}
+
+TEST(ExportVerdicts, WithoutVerdictsFilingByVerdictMovesOnlyTheReviewersPicks) {
+    Shoot shoot;
+    shoot.options.verdicts.clear();
+    shoot.options.by_verdict = true;
+    const fs::path out = shoot.dir / "out";
+    export_photos(shoot.records, out, shoot.options);
+    // E is now the reviewer's pick with no reject flag to outrank it.
+    for (const char* path : {"01_Top_Picks/C.jpg", "01_Top_Picks/E.jpg", "02_Alternates/B.jpg",
+                             "02_Alternates/D.jpg", "05_Review/R.jpg", "06_Rejects/P.jpg"})
+        EXPECT_TRUE(fs::exists(out / path)) << path;
+    EXPECT_FALSE(metadata::read_sidecar_text(slurp(out / "06_Rejects/P.jpg.xmp")).pick_label);
+}
+
+TEST(ExportVerdicts, EmbeddedPacketCarriesTheVerdict) {
+    test::TempDir dir;
+    const input::RgbImage image = test::make_rgb(32, 24, [](int x, int y) {
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 9), 40};
+    });
+    test::write_image(dir / "src/P.jpg", image);
+    const std::vector<PhotoResult> records = {record(dir / "src/P.jpg", category::REVIEW, "", 50)};
+    ExportOptions options;
+    options.xmp = XmpMode::embed;
+    options.verdicts = {{records[0].file_path, Verdict{Flag::pick, 4, ColorLabel::purple}}};
+
+    const ExportOutcome outcome = export_photos(records, dir / "out", options);
+
+    ASSERT_EQ(outcome.packets_embedded, 1u);
+    const metadata::XmpFields f = metadata::read_embedded(slurp(dir / "out/05_Review/P.jpg"));
+    EXPECT_EQ(f.rating, 4);
+    EXPECT_EQ(f.label, "Purple");
+    EXPECT_TRUE(has_keyword(f, "Culling|Picked"));
+    EXPECT_EQ(f.pick_label, 3);
+}
+
+}  // namespace
+}  // namespace cull::exporting
