@@ -61,9 +61,11 @@ protected:
     std::string left() const { return view() ? std::filesystem::path(view()->half(0).path).filename().string() : ""; }
     std::string right() const { return view() ? std::filesystem::path(view()->half(1).path).filename().string() : ""; }
 
+    // `k` may carry modifiers of its own (Alt+3).
     void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : root.get();
-        QTest::keyClick(target, static_cast<Qt::Key>(k), modifiers);
+        const QKeyCombination pressed = QKeyCombination::fromCombined(k);
+        QTest::keyClick(target, pressed.key(), pressed.keyboardModifiers() | modifiers);
     }
 
     // The photo pixel in the middle of a half's picture.
@@ -108,7 +110,7 @@ TEST_F(CompareTest, OpensBesideTheAiPickAndStepsTheRightFrame) {
         {Qt::Key_Right, "G001_0.png", "G001_2.png"}, {Qt::Key_Right, "G001_0.png", "G001_3.png"},
         {Qt::Key_Right, "G001_0.png", "G001_3.png"},  // the end: the frame stays
         {Qt::Key_Left, "G001_0.png", "G001_2.png"},
-        {Qt::Key_3, "G001_2.png", "G001_0.png"},      // the third card on the left; the right moves off it
+        {(Qt::ALT | Qt::Key_3).toCombined(), "G001_2.png", "G001_0.png"},  // the third card on the left; the right moves off it
         {Qt::Key_Right, "G001_2.png", "G001_1.png"},
         {Qt::Key_Right, "G001_2.png", "G001_3.png"},  // passes over the left frame
         {Qt::Key_Left, "G001_2.png", "G001_1.png"},
@@ -212,7 +214,7 @@ TEST_F(CompareTest, ItsKeysActOnlyOnWhatItShows) {
         {"Ctrl+E copies nothing", Qt::Key_E, Qt::ControlModifier, true, "G001", "G001_0.png", "", ""},
         {"Return accepts the AI pick", Qt::Key_Return, none, true, "G001", "G001_0.png", "accept_ai_pick", "G001_0.png"},
         {"P uses the left frame", Qt::Key_P, none, true, "G001", "G001_0.png", "choose_this_instead", "G001_0.png"},
-        {"2 puts the second card on the left", Qt::Key_2, none, true, "G001", "G001_1.png", "", ""},
+        {"Alt+2 puts the second card on the left", Qt::Key_2, Qt::AltModifier, true, "G001", "G001_1.png", "", ""},
         {"C closes", Qt::Key_C, none, false, "G001", "G001_0.png", "", ""},
         {"Esc closes and cancels nothing", Qt::Key_Escape, none, false, "G001", "G001_0.png", "", ""},
     };

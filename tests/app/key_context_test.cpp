@@ -187,6 +187,10 @@ protected:
     std::unique_ptr<ClosingDialogs> boxes;
 };
 
+// The card keys: Alt with the card's number.
+constexpr int CARD_2 = (Qt::ALT | Qt::Key_2).toCombined();
+constexpr int CARD_3 = (Qt::ALT | Qt::Key_3).toCombined();
+
 TEST_F(KeyContextTest, EachKeyDoesItsJobOnWhatIsOnShowOrNothing) {
     struct Case {
         Start start;
@@ -198,45 +202,45 @@ TEST_F(KeyContextTest, EachKeyDoesItsJobOnWhatIsOnShowOrNothing) {
     const Case cases[] = {
         // The focus lands on the table: the keys review, nothing is typed.
         {Start::ScanFromField, Qt::Key_N, "G002_0.jpg", "", ""},
-        {Start::ScanFromField, Qt::Key_3, "G001_2.jpg", "", ""},
+        {Start::ScanFromField, CARD_3, "G001_2.jpg", "", ""},
         {Start::ScanFromField, Qt::Key_P, "G001_0.jpg", "choose_this_instead", "G001_0.jpg"},
         {Start::ScanFromField, Qt::Key_Return, "G001_0.jpg", "accept_ai_pick", "G001_0.jpg"},
         {Start::LoupeClosed, Qt::Key_N, "G002_0.jpg", "", ""},
-        {Start::LoupeClosed, Qt::Key_2, "G001_1.jpg", "", ""},
+        {Start::LoupeClosed, CARD_2, "G001_1.jpg", "", ""},
         {Start::LoupeClosed, Qt::Key_Return, "G001_0.jpg", "accept_ai_pick", "G001_0.jpg"},
         {Start::MessageBox, Qt::Key_N, "G002_0.jpg", "", ""},
         {Start::MessageBox, Qt::Key_Right, "G001_1.jpg", "", ""},
         {Start::MessageBox, Qt::Key_P, "G001_0.jpg", "choose_this_instead", "G001_0.jpg"},
         // A drop-down keeps the typing keys; the decision keys record nothing.
         {Start::DropDown, Qt::Key_N, "G001_0.jpg", "", ""},
-        {Start::DropDown, Qt::Key_3, "G001_0.jpg", "", ""},
+        {Start::DropDown, CARD_3, "G001_0.jpg", "", ""},
         {Start::DropDown, Qt::Key_P, "G001_0.jpg", "", ""},
         {Start::DropDown, Qt::Key_Return, "G001_0.jpg", "", ""},
         {Start::DropDownOpen, Qt::Key_Return, "G001_0.jpg", "", ""},
         {Start::DropDownOpen, Qt::Key_P, "G001_0.jpg", "", ""},
         // The photo view: a photo of a group acts on its group...
         {Start::PhotoOfGroup, Qt::Key_Return, "G002_0.jpg", "accept_ai_pick", "G002_0.jpg"},
-        {Start::PhotoOfGroup, Qt::Key_3, "G002_2.jpg", "", ""},
+        {Start::PhotoOfGroup, CARD_3, "G002_2.jpg", "", ""},
         {Start::PhotoOfGroup, Qt::Key_Right, "G002_1.jpg", "", ""},
         // ...a photo of no group never on the group left from before.
         {Start::PhotoOfNoGroup, Qt::Key_Return, "lone.jpg", "", ""},
         {Start::PhotoOfNoGroup, Qt::Key_P, "lone.jpg", "", ""},
-        {Start::PhotoOfNoGroup, Qt::Key_2, "lone.jpg", "", ""},
+        {Start::PhotoOfNoGroup, CARD_2, "lone.jpg", "", ""},
         {Start::PhotoOfNoGroup, Qt::Key_Right, "lone.jpg", "", ""},
         // A group the filter hides is not on show, even if the panel has it.
         {Start::GroupFiltered, Qt::Key_Return, "G001_0.jpg", "", ""},
         {Start::GroupFiltered, Qt::Key_P, "G001_0.jpg", "", ""},
-        {Start::GroupFiltered, Qt::Key_3, "G001_0.jpg", "", ""},
+        {Start::GroupFiltered, CARD_3, "G001_0.jpg", "", ""},
         // The 100 % view shows one frame: the frame keys leave it, the
         // decisions record it.
-        {Start::Loupe, Qt::Key_3, "G001_0.jpg", "", ""},
+        {Start::Loupe, CARD_3, "G001_0.jpg", "", ""},
         {Start::Loupe, Qt::Key_Right, "G001_0.jpg", "", ""},
         {Start::Loupe, Qt::Key_N, "G001_0.jpg", "", ""},
         {Start::Loupe, Qt::Key_P, "G001_0.jpg", "choose_this_instead", "G001_0.jpg"},
         {Start::Loupe, Qt::Key_Return, "G001_0.jpg", "accept_ai_pick", "G001_0.jpg"},
         // The full-window view works as the panel does, and follows it.
         {Start::FullWindow, Qt::Key_Right, "G001_1.jpg", "", ""},
-        {Start::FullWindow, Qt::Key_3, "G001_2.jpg", "", ""},
+        {Start::FullWindow, CARD_3, "G001_2.jpg", "", ""},
         {Start::FullWindow, Qt::Key_N, "G002_0.jpg", "", ""},
         {Start::FullWindow, Qt::Key_P, "G001_0.jpg", "choose_this_instead", "G001_0.jpg"},
         {Start::FullWindow, Qt::Key_Return, "G001_0.jpg", "accept_ai_pick", "G001_0.jpg"},
@@ -259,7 +263,8 @@ TEST_F(KeyContextTest, EachKeyDoesItsJobOnWhatIsOnShowOrNothing) {
             target = QApplication::activePopupWidget()->focusWidget() ? QApplication::activePopupWidget()->focusWidget()
                                                                       : QApplication::activePopupWidget();
         ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, static_cast<Qt::Key>(c.key));
+        const QKeyCombination pressed = QKeyCombination::fromCombined(c.key);
+        QTest::keyClick(target, pressed.key(), pressed.keyboardModifiers());
         settle();
 
         EXPECT_EQ(shown(), c.photo);

@@ -97,9 +97,9 @@ TEST_F(KeysTest, KeysActOnTheReviewWhereverTheFocusIs) {
         {"next photo in table", Focus::Table, 0, -1, Qt::Key_Right, none, "G001", "G001_1.jpg", "", "", nullptr},
         {"previous photo", Focus::AcceptButton, 1, 2, Qt::Key_Left, none, "G002", "G002_1.jpg", "", "", nullptr},
         {"no photo past the last", Focus::Table, 0, 2, Qt::Key_Right, none, "G001", "G001_2.jpg", "", "", nullptr},
-        {"third card", Focus::Preview, 0, -1, Qt::Key_3, none, "G001", "G001_2.jpg", "", "", nullptr},
-        {"keypad card", Focus::Table, 1, -1, Qt::Key_2, Qt::KeypadModifier, "G002", "G002_1.jpg", "", "", nullptr},
-        {"no ninth card", Focus::Table, 0, -1, Qt::Key_9, none, "G001", "G001_0.jpg", "", "", nullptr},
+        {"third card", Focus::Preview, 0, -1, Qt::Key_3, Qt::AltModifier, "G001", "G001_2.jpg", "", "", nullptr},
+        {"keypad card", Focus::Table, 1, -1, Qt::Key_2, Qt::AltModifier | Qt::KeypadModifier, "G002", "G002_1.jpg", "", "", nullptr},
+        {"no ninth card", Focus::Table, 0, -1, Qt::Key_9, Qt::AltModifier, "G001", "G001_0.jpg", "", "", nullptr},
         {"Return accepts", Focus::Table, 1, 2, Qt::Key_Return, none, "G002", "G002_2.jpg", "accept_ai_pick", "G002_0.jpg", nullptr},
         {"Enter accepts", Focus::Preview, 0, -1, Qt::Key_Enter, Qt::KeypadModifier, "G001", "G001_0.jpg", "accept_ai_pick", "G001_0.jpg", nullptr},
         {"P uses the selected", Focus::Table, 2, 1, Qt::Key_P, none, "G003", "G003_1.jpg", "choose_this_instead", "G003_1.jpg", nullptr},
@@ -273,7 +273,7 @@ TEST_F(KeysTest, NextGroupAfterADecisionIsOffByDefaultAndRemembered) {
 
 TEST_F(KeysTest, TooltipsAndTheKeyListComeFromTheTable) {
     EXPECT_EQ(app->accept_button->toolTip(), "Accept AI Pick (Return, Enter)");
-    EXPECT_EQ(app->use_selected_button->toolTip(), "Use Selected (P)");
+    EXPECT_EQ(app->use_selected_button->toolTip(), "Use Selected (P, Shift+P)");
     EXPECT_EQ(app->scan_button->toolTip(), "Scan Folder (F5, Ctrl+R)");
     EXPECT_EQ(app->cancel_button->toolTip(), "Cancel Scan (Esc)");
     EXPECT_EQ(app->choose_button->toolTip(), "Choose Folder (Ctrl+O)");
@@ -297,7 +297,7 @@ TEST_F(KeysTest, TooltipsAndTheKeyListComeFromTheTable) {
         return std::find(rows.begin(), rows.end(), std::pair(keys, label)) != rows.end();
     };
     EXPECT_TRUE(has("Page Down", "Open the next group in the table"));
-    EXPECT_TRUE(has("1 \u2026 9", "Select that card of the group"));
+    EXPECT_TRUE(has("Alt+1 \u2026 Alt+9", "Select that card of the group"));
     EXPECT_TRUE(has("F", "The photo fitted to the whole window (F again closes it)"));
     EXPECT_EQ(app->folder->text().right(1), "?");
 }

@@ -175,10 +175,10 @@ TEST_F(Table, PhotoViewSortAndCells) {
     choose(app->view_mode, "All Photos");
 
     EXPECT_EQ(app->shown_columns, app->columns_photos);
-    EXPECT_EQ(headings(*app), QStringList({"Category", "Confidence", "Group", "File", "Recommendation",
-                                  "Why Selected", "Technical Details"}));
-    const int widths[] = {135, 82, 58, 175, 130, 330, 210};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(app->tree->columnWidth(i), widths[i]);
+    EXPECT_EQ(headings(*app), QStringList({"Category", "Confidence", "Group", "File", "Verdict",
+                                           "Recommendation", "Why Selected", "Technical Details"}));
+    const int widths[] = {135, 82, 58, 175, 92, 130, 330, 210};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(app->tree->columnWidth(i), widths[i]);
 
     EXPECT_EQ(column(*app, 3), QStringList({"top.jpg", "IMG_10.jpg", "IMG_9.jpg", "Z.jpg",
                                                  "broken.jpg", "b.jpg", "a.jpg", "odd.jpg"}));
@@ -190,9 +190,10 @@ TEST_F(Table, PhotoViewSortAndCells) {
     EXPECT_EQ(broken(0), "Review");
     EXPECT_EQ(broken(1), "Very Low");
     EXPECT_EQ(broken(2), "");
-    EXPECT_EQ(broken(4), "Review manually");
-    EXPECT_EQ(broken(6), "Score 0 | Sharp 0 | Exp 0 | Noise 0");
-    EXPECT_EQ(cell(*app, 0, 6), "Score 90.0 | Sharp 90.0 | Exp 90.0 | Noise 90.0");
+    EXPECT_EQ(broken(4), "") << "no verdict";
+    EXPECT_EQ(broken(5), "Review manually");
+    EXPECT_EQ(broken(7), "Score 0 | Sharp 0 | Exp 0 | Noise 0");
+    EXPECT_EQ(cell(*app, 0, 7), "Score 90.0 | Sharp 90.0 | Exp 90.0 | Noise 90.0");
     EXPECT_EQ(broken_alignment(1), int(Qt::AlignCenter));
     EXPECT_EQ(broken_alignment(5), int(Qt::AlignLeft | Qt::AlignVCenter));
 

@@ -47,9 +47,9 @@ protected:
         const QRect r(card(index)->mapTo(viewport, QPoint(0, 0)), card(index)->size());
         return r.top() >= 0 && r.bottom() <= viewport->height() - 1;
     }
-    void key(int k) {
+    void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         app->tree->setFocus();
-        QTest::keyClick(app->tree, static_cast<Qt::Key>(k));
+        QTest::keyClick(app->tree, static_cast<Qt::Key>(k), modifiers);
         settle();
     }
     void wait_for_scan() {
@@ -70,9 +70,9 @@ TEST_F(ReviewWindowTest, TheSheetKeepsTheSelectedCardInSightAndStartsEachGroupAt
         EXPECT_TRUE(card_in_view(step)) << "card " << step << " at scroll " << app->group_scroll->value();
     }
     EXPECT_GT(app->group_scroll->value(), 0);
-    key(Qt::Key_1);  // back to the first card: up again
+    key(Qt::Key_1, Qt::AltModifier);  // back to the first card: up again
     EXPECT_TRUE(card_in_view(0));
-    key(Qt::Key_9);
+    key(Qt::Key_9, Qt::AltModifier);
     EXPECT_TRUE(card_in_view(8));
 
     key(Qt::Key_PageDown);  // the next group opens at its top, its AI pick in sight
@@ -91,14 +91,14 @@ TEST_F(ReviewWindowTest, TheFullWindowViewShowsALargeImageOfThePhotoOnShowAndFol
     // Its own image, rendered for a large screen (off the window's thread),
     // not the small preview blown up.
     EXPECT_EQ(app->full_view->image().deviceIndependentSize().toSize(), app::SCREEN_BOX);
-    EXPECT_EQ(app->full_view->caption(), "AI PICK / SELECTED - G001_0.jpg   |   1 of 3 in G001");
+    EXPECT_EQ(app->full_view->caption(), "AI PICK / SELECTED - G001_0.jpg   |   1 of 3 in G001   |   Burst Groups");
     const QRectF shown = app->full_view->image_rect();
     EXPECT_TRUE(QRectF(app->full_view->rect()).contains(shown));
     EXPECT_GT(shown.width(), app->preview_canvas->width()) << "fitted to the window, larger than the preview";
 
-    QTest::keyClick(app->full_view, Qt::Key_3);
+    QTest::keyClick(app->full_view, Qt::Key_3, Qt::AltModifier);
     settle();
-    EXPECT_EQ(app->full_view->caption(), "SELECTED - G001_2.jpg   |   3 of 3 in G001");
+    EXPECT_EQ(app->full_view->caption(), "SELECTED - G001_2.jpg   |   3 of 3 in G001   |   Burst Groups");
     EXPECT_EQ(app->full_view->image().deviceIndependentSize().toSize(), app::SCREEN_BOX);
 }
 
@@ -222,7 +222,7 @@ TEST_F(ReviewWindowTest, EveryControlSaysWhatItDoesAndItsKey) {
             EXPECT_TRUE(s.button->toolTip().contains(app::key_text(s))) << s.id;
         }
     EXPECT_TRUE(app->preview_canvas->toolTip().contains("F"));
-    EXPECT_TRUE(caption(1)->toolTip().contains("(2)"));
+    EXPECT_TRUE(caption(1)->toolTip().contains("(Alt+2)"));
 }
 
 TEST_F(ReviewWindowTest, AProfileChangeAfterAScanSaysThatF5AppliesIt) {

@@ -116,6 +116,7 @@ TEST_F(VerdictsTest, EachKeyActsOnThePhotoOnShowInItsView) {
     press(Qt::Key_5, Qt::NoModifier, app->loupe);
     EXPECT_EQ(verdict("d.jpg"), "\u2605\u2605\u2605\u2605\u2605");
     press(Qt::Key_Escape, Qt::NoModifier, app->loupe);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->loupe; }));
 
     // Compare: the side with the bar; Tab moves it.
     press(Qt::Key_C);
@@ -128,6 +129,7 @@ TEST_F(VerdictsTest, EachKeyActsOnThePhotoOnShowInItsView) {
     EXPECT_EQ(verdict("e.jpg"), "Purple");
     EXPECT_TRUE(app->compare->half(1).title.endsWith("Purple")) << app->compare->half(1).title.toStdString();
     press(Qt::Key_Escape, Qt::NoModifier, app->compare);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->compare; }));
 
     // The photo view: every selected row, the lone photo included.
     choose_view(QStringLiteral("All Photos"));
@@ -143,10 +145,13 @@ TEST_F(VerdictsTest, EachKeyActsOnThePhotoOnShowInItsView) {
     press(Qt::Key_F);
     ASSERT_TRUE(app->full_view);
     press(Qt::Key_X, Qt::ShiftModifier, app->full_view);
-    EXPECT_EQ(verdict(first), first == "solo.jpg" ? "\u2716" : verdict(first));
-    EXPECT_TRUE(app->full_view->caption().contains(QStringLiteral("\u2716")) || shown() != first);
-    EXPECT_EQ(app::TamselApp::FULL_VIEW_NEIGHBOURS, 3);
-    EXPECT_GE(app->full_view->strip().size(), 2u);
+    EXPECT_TRUE(verdict(first).startsWith("\u2716")) << first;
+    EXPECT_NE(shown(), first) << "Shift moved on to the next row";
+    EXPECT_TRUE(app->full_view->caption().contains(QString::fromStdString(shown())));
+    // The strip: the photo before (just rejected) and those after.
+    ASSERT_GE(app->full_view->strip().size(), 2u);
+    EXPECT_TRUE(app->full_view->strip()[0].verdict.startsWith("\u2716"));
+    EXPECT_TRUE(app->full_view->strip()[1].current);
     press(Qt::Key_Escape, Qt::NoModifier, app->full_view);
 
     // A text field keeps its letters.

@@ -72,7 +72,7 @@ TEST_F(Window, StraightAfterStartUp) {
     EXPECT_EQ(combo_entries(app->filter_var),
               QStringList({"All", "\u2605\u2605\u2605\u2605\u2605 Top Picks",
                            "\u2605\u2605\u2605\u2605 Alternates", "Burst Groups", "Stack Groups",
-                           "Review", "Rejects"}));
+                           "Review", "Rejects", "Picked", "Rejected", "Unflagged", "Rated 3+"}));
     for (const QComboBox* combo : {app->profile, app->view_mode, app->filter_var})
         EXPECT_FALSE(combo->isEditable());
 
@@ -98,9 +98,9 @@ TEST_F(Window, StraightAfterStartUp) {
     EXPECT_EQ(row_count(*app), 0);
     EXPECT_TRUE(app->tree->isHeaderHidden() == false);
     EXPECT_FALSE(app->tree->rootIsDecorated());
-    EXPECT_EQ(headings(*app), QStringList({"Group", "Type", "#", "AI Pick", "Conf.", "Your Pick"}));
-    const int widths[] = {58, 105, 44, 145, 70, 120};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(app->tree->columnWidth(i), widths[i]);
+    EXPECT_EQ(headings(*app), QStringList({"Group", "Type", "#", "AI Pick", "Conf.", "Your Pick", "Verdict"}));
+    const int widths[] = {58, 105, 44, 145, 70, 120, 92};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(app->tree->columnWidth(i), widths[i]);
     EXPECT_EQ(app->shown_columns, app->columns_groups);
 
     EXPECT_TRUE(app->group_inner->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
