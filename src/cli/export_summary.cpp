@@ -6,7 +6,7 @@ namespace cull::cli {
 
 bool print_export_summary(std::ostream& out, std::ostream& err, std::size_t photos, std::size_t from_cache,
                           std::size_t reviewer_picks, const exporting::ExportOutcome& outcome,
-                          const std::filesystem::path& root) {
+                          const std::filesystem::path& root, std::size_t verdicts) {
     out << "Photos: " << photos << "\n"
         << "From cache: " << from_cache << "\n"
         << "Copied: " << outcome.copied << "\n"
@@ -18,8 +18,9 @@ bool print_export_summary(std::ostream& out, std::ostream& err, std::size_t phot
     out << "Copied under another name: " << outcome.renamed.size() << "\n";
     for (const exporting::RenamedCopy& r : outcome.renamed)
         out << "  " << terminal_safe(r.source) << " -> " << terminal_safe(r.copy.string()) << "\n";
-    out << "Reviewer's picks: " << reviewer_picks << "\n"
-        << "Sidecars written: " << outcome.sidecars_written << "\n";
+    out << "Reviewer's picks: " << reviewer_picks << "\n";
+    if (verdicts > 0) out << "Verdicts: " << verdicts << "\n";
+    out << "Sidecars written: " << outcome.sidecars_written << "\n";
     if (outcome.packets_embedded > 0) out << "XMP embedded: " << outcome.packets_embedded << "\n";
     if (!outcome.sidecars_not_written.empty()) {
         out << "Sidecars not written: " << outcome.sidecars_not_written.size() << "\n";

@@ -10,10 +10,10 @@
 
 namespace cull::cli {
 
-// Prints the summary. Returns false when a photo was not copied (it no
+// Prints the summary (the verdicts' count only when some photo has one). Returns false when a photo was not copied (it no
 // longer exists) or a sidecar was not written: the run is then incomplete.
 bool print_export_summary(std::ostream& out, std::ostream& err, std::size_t photos, std::size_t from_cache,
                           std::size_t reviewer_picks, const exporting::ExportOutcome& outcome,
-                          const std::filesystem::path& root);
+                          const std::filesystem::path& root, std::size_t verdicts = 0);
 
 }  // namespace cull::cli

@@ -40,14 +40,22 @@ constexpr std::array VERBS = {
          "recorded as undecodable without decoding)",
          run_analyze},
     Verb{"export",
-         "export FOLDER [--profile LABEL] [--output DIR] [--no-xmp | --embed-xmp] [--no-cache] "
-         "[--max-megapixels N]",
+         "export FOLDER [--profile LABEL] [--output DIR] [--no-xmp | --embed-xmp] [--by-verdict] "
+         "[--no-cache] [--max-megapixels N]",
          "analyse the photos below FOLDER, copy them into the sorted output folder "
          "(FOLDER/_TamselAI_Output unless DIR is given) with an XMP sidecar for each copy "
-         "(rating, label, keywords, the reviewer's decisions from the learning history), print "
-         "what was copied and where the report is (--no-xmp: no XMP; --embed-xmp: the packet "
-         "inside JPEG, TIFF, PNG and WebP copies instead of a sidecar)",
+         "(rating, label, keywords, the reviewer's decisions from the learning history and "
+         "verdicts from the verdict journal), print what was copied and where the report is "
+         "(--no-xmp: no XMP; --embed-xmp: the packet inside JPEG, TIFF, PNG and WebP copies "
+         "instead of a sidecar; --by-verdict: rejected photos into Rejects, picked ones and the "
+         "reviewer's picks into Top Picks, overruled AI picks into Alternates)",
          run_export},
+    Verb{"verdicts",
+         "verdicts FOLDER [--json] | verdicts FOLDER --set pick|reject|none|stars=N|label=COLOUR FILE...",
+         "list the reviewer's verdicts on the photos below FOLDER (one \"path<TAB>verdict\" line "
+         "each, or a JSON array with --json); with --set change that part of each FILE's verdict "
+         "(stars 0-5, label Red, Yellow, Green, Blue, Purple or none) and append it to the journal",
+         run_verdicts},
     Verb{"info", "info [--json] FILE...",
          "print each photo's shooting data (camera, lens, focal length, exposure time, aperture, "
          "ISO, exposure compensation, capture time), its recorded size and the clipped shares of "

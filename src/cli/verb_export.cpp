@@ -1,11 +1,13 @@
 // `brevant-cull export FOLDER [--profile LABEL] [--output DIR] [--no-xmp | --embed-xmp]
-//  [--no-cache] [--max-megapixels N]`
+//  [--by-verdict] [--no-cache] [--max-megapixels N]`
 //
 // Analyses a folder as the window's scan does, then copies every photo into
 // the sorted output folder ("_TamselAI_Output" inside FOLDER unless DIR is
 // given) with its XMP and writes the report there, as the window's copy
 // command does. The reviewer's decisions are those the learning history
-// holds for FOLDER; the history is only read. Progress goes to standard
+// holds for FOLDER, and the verdicts those the verdict journal holds for its
+// photos; both are only read. With --by-verdict the copies are filed by the
+// reviewer's word (see ExportOptions::by_verdict). Progress goes to standard
 // error; the summary goes to standard output. An output folder given by hand
 // must not be one that a later scan of FOLDER would read. Ctrl-C during the
 // analysis stops it at its next check, before anything is copied.
@@ -19,6 +21,7 @@
 #include "analysis/analyze_folder.h"
 #include "analysis/vocabulary.h"
 #include "cli/analysis_run.h"
+#include "cli/data_file.h"
 #include "cli/export_summary.h"
 #include "cli/megapixels_option.h"
 #include "cli/profile_option.h"
@@ -30,6 +33,7 @@
 #include "history/learning_files.h"
 #include "review/scan_review.h"
 #include "history/decision_book.h"
+#include "history/verdict_journal.h"
 #include "input/discovery.h"
 
 namespace cull::cli {
@@ -44,6 +48,7 @@ struct ExportArgs {
     long long max_pixels = input::DEFAULT_MAX_PIXELS;
     bool use_cache = true;
     exporting::XmpMode xmp = exporting::XmpMode::sidecar;
+    bool by_verdict = false;
 };
 
 // The verb's arguments, or no value after saying what is wrong on `err`.
@@ -79,6 +84,8 @@ std::optional<ExportArgs> parse_args(std::span<const std::string> args, std::ost
             }
         } else if (!options_done && arg == "--no-cache") {
             a.use_cache = false;
+        } else if (!options_done && arg == "--by-verdict") {
+            a.by_verdict = true;
         } else if (!options_done && (arg == "--no-xmp" || arg == "--embed-xmp")) {
             const auto mode = arg == "--no-xmp" ? exporting::XmpMode::none : exporting::XmpMode::embed;
             if (a.xmp != exporting::XmpMode::sidecar && a.xmp != mode) {
@@ -105,14 +112,6 @@ std::optional<ExportArgs> parse_args(std::span<const std::string> args, std::ost
     return a;
 }
 
-// This user's learning history, worked out without creating anything: the
-// tool only reads it. Empty when there is no home folder to find it in.
-fs::path learning_history_path() {
-    const fs::path dir =
-        base::data_dir_location(base::current_platform(), base::current_data_dir_env());
-    return dir.empty() ? dir : dir / history::LEARNING_JSONL_NAME;
-}
-
 }  // namespace
 
 int run_export(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -134,17 +133,32 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
         return USAGE_ERROR;
     }
 
-    // Read before the long analysis, so a history that cannot be read stops
-    // the run before anything is copied without the reviewer's decisions.
+    // Read before the long analysis, so a history or journal that cannot be
+    // read stops the run before anything is copied without the reviewer's
+    // work. Without XMP and without --by-verdict neither changes the copies.
+    const bool reviewer_work_counts = a->xmp != exporting::XmpMode::none || a->by_verdict;
+    const char* without_them = a->by_verdict ? "" : " (--no-xmp exports without them)";
     auto decisions = std::make_shared<history::DecisionBook>();
-    if (a->xmp != exporting::XmpMode::none) {
-        const fs::path jsonl = learning_history_path();
+    history::VerdictBook verdicts;
+    if (reviewer_work_counts) {
+        const fs::path jsonl = data_file_path(history::LEARNING_JSONL_NAME);
         if (!jsonl.empty()) *decisions = history::DecisionBook::load(jsonl);
         if (!decisions->read_error().empty()) {
             err << "brevant-cull export: cannot read the learning history: "
-                << terminal_safe(decisions->read_error())
-                << "; nothing copied (--no-xmp exports without the reviewer's decisions)\n";
+                << terminal_safe(decisions->read_error()) << "; nothing copied" << without_them
+                << "\n";
             return 1;
+        }
+        const fs::path journal = data_file_path(history::VERDICT_JOURNAL_NAME);
+        if (!journal.empty()) {
+            std::string error;
+            std::optional<history::VerdictBook> read = history::VerdictBook::read(journal, &error);
+            if (!read) {
+                err << "brevant-cull export: cannot read the verdict journal: " << terminal_safe(error)
+                    << "; nothing copied" << without_them << "\n";
+                return 1;
+            }
+            verdicts = std::move(*read);
         }
     }
 
@@ -175,10 +189,13 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
     refs.reserve(results.size());
     for (const analysis::PhotoResult& r : results) refs.push_back(std::make_shared<const analysis::PhotoResult>(r));
     review::ScanReview scan;
-    scan.install(review::ScanReview::prepare(std::move(refs), a->folder, a->profile, std::move(decisions)));
+    scan.install(review::ScanReview::prepare(std::move(refs), a->folder, a->profile, std::move(decisions),
+                                             &verdicts));
     exporting::ExportOptions export_options;
     export_options.xmp = a->xmp;
     export_options.reviewer_picks = scan.reviewer_picks();
+    export_options.verdicts = scan.verdict_map();
+    export_options.by_verdict = a->by_verdict;
     exporting::ExportOutcome outcome;
     try {
         outcome = exporting::export_photos(results, root, export_options);
@@ -187,7 +204,8 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
         return 1;
     }
     const bool complete = print_export_summary(out, err, results.size(), cached,
-                                               export_options.reviewer_picks.size(), outcome, root);
+                                               export_options.reviewer_picks.size(), outcome, root,
+                                               export_options.verdicts.size());
     out.flush();
     return out && complete ? 0 : 1;
 }

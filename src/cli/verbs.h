@@ -29,11 +29,13 @@ int run_list(std::span<const std::string> args, std::ostream& out, std::ostream&
 // (status 130, nothing written).
 int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
-// `export FOLDER [--profile LABEL] [--output DIR] [--no-xmp | --embed-xmp] [--no-cache]
-// [--max-megapixels N]`: analyses the folder like `analyze`, copies every
+// `export FOLDER [--profile LABEL] [--output DIR] [--no-xmp | --embed-xmp] [--by-verdict]
+// [--no-cache] [--max-megapixels N]`: analyses the folder like `analyze`, copies every
 // photo into the sorted output folder (FOLDER/_TamselAI_Output unless DIR is
 // given) with its XMP, the reviewer's decisions for FOLDER read from the
-// learning history, and prints what was copied and where the report is.
+// learning history and the verdicts on its photos from the verdict journal,
+// and prints what was copied and where the report is. --by-verdict files the
+// copies by the reviewer's verdicts and picks instead of the categories.
 // Status 1 when any photo or sidecar could not be put in place. Ctrl-C during
 // the analysis stops it (status 130, nothing copied or written).
 int run_export(std::span<const std::string> args, std::ostream& out, std::ostream& err);
@@ -47,5 +49,15 @@ int run_cache(std::span<const std::string> args, std::ostream& out, std::ostream
 // the clipped shares of its display image, as plain lines or, with --json,
 // one JSON object per file and line.
 int run_info(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+// `verdicts FOLDER [--json]`: the reviewer's verdicts on the photos below
+// FOLDER, in discovery order, one "path<TAB>verdict" line per photo that has
+// one (plus "<TAB>(given to an earlier version)" when the file has changed
+// since), or with --json one array of objects.
+// `verdicts FOLDER --set pick|reject|none|stars=N|label=COLOUR FILE...`: changes
+// that one part of each FILE's verdict and appends the new verdicts to the
+// journal in one write; a FILE that cannot be read fails the call (status 1)
+// with nothing written.
+int run_verdicts(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 }  // namespace cull::cli

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -43,9 +44,21 @@ LineScan for_each_line(const std::filesystem::path& path,
         std::string_view block(buf, static_cast<std::size_t>(n));
         std::size_t start = (after_cr && block.front() == '\n') ? 1 : 0;
         after_cr = false;
+        // The next LF and CR at or after `start`, each searched with memchr
+        // and kept until passed, so every byte is looked at once per kind.
+        std::size_t next_lf = 0;
+        std::size_t next_cr = 0;
+        bool lf_known = false;
+        bool cr_known = false;
+        const auto next_of = [&block](char c, std::size_t from) {
+            const void* hit = std::memchr(block.data() + from, c, block.size() - from);
+            return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - block.data()) : block.size();
+        };
         while (start < block.size()) {
-            std::size_t end = block.find_first_of("\r\n", start);
-            if (end == std::string_view::npos) {
+            if (!lf_known || next_lf < start) next_lf = next_of('\n', start), lf_known = true;
+            if (!cr_known || next_cr < start) next_cr = next_of('\r', start), cr_known = true;
+            const std::size_t end = std::min(next_lf, next_cr);
+            if (end == block.size()) {
                 pending.append(block.substr(start));
                 break;
             }

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <ctime>
 #include <system_error>
 #include <utility>
@@ -11,6 +13,7 @@
 
 #include "base/utf8.h"
 #include "history/append_file.h"
+#include "history/flat_json.h"
 #include "history/json_line.h"
 #include "history/line_reader.h"
 
@@ -85,21 +88,75 @@ void add_text_member(std::string& out, std::string_view key, std::string_view te
     out += json_string(hex_text(text));
 }
 
-const std::string* text_member(const nlohmann::json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return nullptr;
-    return it->get_ptr<const std::string*>();
+// The members of a line: read directly in the usual case, through the
+// general parser (into `doc`, which the members then point into) for a line
+// with nested values or escaped keys; nested values count as "other", so a
+// foreign member of any shape is passed over.
+bool members_of(std::string_view text, nlohmann::json& doc, std::vector<FlatMember>& members) {
+    if (parse_flat_object(text, members)) return true;
+    members.clear();
+    doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_object()) return false;
+    for (const auto& [key, value] : doc.items()) {
+        FlatMember& m = members.emplace_back();
+        m.key = key;
+        if (value.is_string()) {
+            m.value.kind = FlatValue::Kind::text;
+            m.value.raw = value.get_ref<const std::string&>();
+        } else if (value.is_number_unsigned()) {
+            m.value.kind = FlatValue::Kind::whole;
+            m.value.magnitude = value.get<std::uint64_t>();
+        } else if (value.is_number_integer()) {
+            const auto n = value.get<std::int64_t>();
+            m.value.kind = FlatValue::Kind::whole;
+            m.value.negative = n < 0;
+            m.value.magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+        }
+    }
+    return true;
+}
+
+// The member `key` (the last one, as a general parser keeps it), or null.
+const FlatValue* member(const std::vector<FlatMember>& members, std::string_view key) {
+    for (auto it = members.rbegin(); it != members.rend(); ++it)
+        if (it->key == key) return &it->value;
+    return nullptr;
+}
+
+std::optional<std::string_view> text_member(const std::vector<FlatMember>& members, std::string_view key) {
+    const FlatValue* v = member(members, key);
+    if (!v || v->kind != FlatValue::Kind::text) return std::nullopt;
+    return v->text();
 }
 
 // A text member, its exact bytes taken from "<key>_bytes" when present.
-std::optional<std::string> exact_text(const nlohmann::json& object, const char* key,
-                                      const char* bytes_key) {
-    const std::string* text = text_member(object, key);
+std::optional<std::string> exact_text(const std::vector<FlatMember>& members, std::string_view key,
+                                      std::string_view bytes_key) {
+    const std::optional<std::string_view> text = text_member(members, key);
     if (!text) return std::nullopt;
-    auto bytes = object.find(bytes_key);
-    if (bytes == object.end()) return *text;
-    if (!bytes->is_string()) return std::nullopt;
-    return bytes_of_hex(bytes->get_ref<const std::string&>());
+    const FlatValue* bytes = member(members, bytes_key);
+    if (!bytes) return std::string(*text);
+    if (bytes->kind != FlatValue::Kind::text) return std::nullopt;
+    return bytes_of_hex(bytes->text());
+}
+
+// A whole number within [min, max].
+std::optional<std::int64_t> whole_member(const std::vector<FlatMember>& members, std::string_view key,
+                                         std::int64_t min, std::int64_t max) {
+    const FlatValue* v = member(members, key);
+    if (!v || v->kind != FlatValue::Kind::whole) return std::nullopt;
+    if (v->negative) {
+        if (v->magnitude > static_cast<std::uint64_t>(INT64_MAX) + 1) return std::nullopt;
+        const std::int64_t n = v->magnitude == static_cast<std::uint64_t>(INT64_MAX) + 1
+                                    ? INT64_MIN
+                                    : -static_cast<std::int64_t>(v->magnitude);
+        if (n < min) return std::nullopt;
+        return n;
+    }
+    if (v->magnitude > static_cast<std::uint64_t>(max)) return std::nullopt;
+    const auto n = static_cast<std::int64_t>(v->magnitude);
+    if (n < min) return std::nullopt;
+    return n;
 }
 
 }  // namespace
@@ -142,37 +199,33 @@ std::string verdict_line_text(const VerdictLine& line) {
 }
 
 std::optional<VerdictLine> parse_verdict_line(std::string_view text) {
-    const nlohmann::json object = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!object.is_object()) return std::nullopt;
+    // Kept between calls: a journal is read line after line on one thread.
+    thread_local std::vector<FlatMember> members;
+    nlohmann::json doc;
+    if (!members_of(text, doc, members)) return std::nullopt;
 
-    VerdictLine line;
-    std::optional<std::string> path = exact_text(object, "path", "path_bytes");
-    std::optional<std::string> folder = exact_text(object, "folder", "folder_bytes");
-    const std::string* time = text_member(object, "time");
-    const std::string* flag = text_member(object, "flag");
-    const std::string* label = text_member(object, "label");
+    std::optional<std::string> path = exact_text(members, "path", "path_bytes");
+    std::optional<std::string> folder = exact_text(members, "folder", "folder_bytes");
+    const std::optional<std::string_view> time = text_member(members, "time");
+    const std::optional<std::string_view> flag = text_member(members, "flag");
+    const std::optional<std::string_view> label = text_member(members, "label");
     if (!path || path->empty() || !folder || !time || !flag || !label) return std::nullopt;
 
-    auto size = object.find("size");
-    auto mtime = object.find("mtime_ns");
-    auto stars = object.find("stars");
-    if (size == object.end() || !size->is_number_unsigned()) return std::nullopt;
-    if (mtime == object.end() || !mtime->is_number_integer()) return std::nullopt;
-    if (stars == object.end() || !stars->is_number_integer()) return std::nullopt;
-    const auto star_count = stars->get<std::int64_t>();
-    if (star_count < 0 || star_count > MAX_STARS) return std::nullopt;
-    // A size or time beyond 64 bits reads as a real: not ours.
-
+    // Sizes past 2^63 bytes are not ours.
+    const std::optional<std::int64_t> size = whole_member(members, "size", 0, INT64_MAX);
+    const std::optional<std::int64_t> mtime = whole_member(members, "mtime_ns", INT64_MIN, INT64_MAX);
+    const std::optional<std::int64_t> stars = whole_member(members, "stars", 0, MAX_STARS);
     const std::optional<Flag> parsed_flag = parse_flag(*flag);
     const std::optional<ColorLabel> parsed_label = parse_label(*label);
-    if (!parsed_flag || !parsed_label) return std::nullopt;
+    if (!size || !mtime || !stars || !parsed_flag || !parsed_label) return std::nullopt;
 
+    VerdictLine line;
     line.file.path = std::move(*path);
-    line.file.size = size->get<std::uintmax_t>();
-    line.file.mtime_ns = mtime->get<std::int64_t>();
-    line.verdict = {*parsed_flag, static_cast<int>(star_count), *parsed_label};
+    line.file.size = static_cast<std::uintmax_t>(*size);
+    line.file.mtime_ns = *mtime;
+    line.verdict = {*parsed_flag, static_cast<int>(*stars), *parsed_label};
     line.folder = std::move(*folder);
-    line.time = *time;
+    line.time = std::string(*time);
     return line;
 }
 

@@ -113,8 +113,37 @@ TEST(VerdictLineFormat, RefusesDamagedAndForeignLines) {
         R"({"path": "/p.jpg", "size": 1, "mtime_ns": 2, "flag": "pick", "stars": 1, "label": "", "folder": "/"})",
         R"({"path": "x", "path_bytes": "zz", "size": 1, "mtime_ns": 2, "flag": "pick", "stars": 1, "label": "", "folder": "/", "time": "t"})",
         R"({"path": "x", "path_bytes": "abc", "size": 1, "mtime_ns": 2, "flag": "pick", "stars": 1, "label": "", "folder": "/", "time": "t"})",
+        // Not JSON, though close to it.
+        "{\"path\": \"/p\tq.jpg\", \"size\": 1, \"mtime_ns\": 2, \"flag\": \"pick\", \"stars\": 1, \"label\": \"\", \"folder\": \"/\", \"time\": \"t\"}",
+        "{\"path\": \"/p\xe9.jpg\", \"size\": 1, \"mtime_ns\": 2, \"flag\": \"pick\", \"stars\": 1, \"label\": \"\", \"folder\": \"/\", \"time\": \"t\"}",
+        R"({"path": "/p\q.jpg", "size": 1, "mtime_ns": 2, "flag": "pick", "stars": 1, "label": "", "folder": "/", "time": "t"})",
+        R"({"path": "/p\udc80.jpg", "size": 1, "mtime_ns": 2, "flag": "pick", "stars": 1, "label": "", "folder": "/", "time": "t"})",
+        R"({"path": "/p.jpg", "size": 01, "mtime_ns": 2, "flag": "pick", "stars": 1, "label": "", "folder": "/", "time": "t"})",
+        R"({"path": "/p.jpg", "size": 1, "mtime_ns": 2, "flag": "pick", "stars": 1, "label": "", "folder": "/", "time": "t"} x)",
+        R"({"path": "/p.jpg", "size": 1, "mtime_ns": 2, "flag": "pick", "stars": 1, "label": "", "folder": "/", "time": "t",})",
+        R"({"path": "/p.jpg", "size": 18446744073709551616, "mtime_ns": 2, "flag": "pick", "stars": 1, "label": "", "folder": "/", "time": "t"})",
     };
     for (const std::string& text : bad) EXPECT_FALSE(parse_verdict_line(text)) << text;
+}
+
+// Lines another tool may have written: any valid JSON spelling of the same
+// members reads the same.
+TEST(VerdictLineFormat, ReadsAnyJsonSpellingOfALine) {
+    const VerdictLine expected{{"/shoot/caf\u00e9 \U0001F4F7.jpg", 1, -2}, {Flag::pick, 1, ColorLabel::green}, "/", "t"};
+    const std::string lines[] = {
+        R"(  {"time":"t","folder":"/","label":"GREEN","stars":1,"flag":"pick","mtime_ns":-2,"size":1,"path":"/shoot/caf\u00e9 \ud83d\udcf7.jpg"}  )",
+        "{\"path\": \"/shoot/caf\u00e9 \U0001F4F7.jpg\", \"size\": 1, \"mtime_ns\": -2, \"flag\": \"pick\", \"stars\": 1, "
+        "\"label\": \"Green\", \"folder\": \"\\/\", \"time\": \"t\", \"extra\": {\"nested\": [1, 2.5, null]}}",
+        R"({"p\u0061th": "/shoot/caf\u00e9 \ud83d\udcf7.jpg", "size": 1, "mtime_ns": -2, "flag": "pick", "stars": 1, "label": "Green", "folder": "/", "time": "t", "note": true})",
+        R"({"path": "/old.jpg", "path": "/shoot/caf\u00e9 \ud83d\udcf7.jpg", "size": 1, "mtime_ns": -2, "flag": "pick", "stars": 1, "label": "Green", "folder": "/", "time": "t"})",
+    };
+    for (const std::string& text : lines) {
+        const std::optional<VerdictLine> line = parse_verdict_line(text);
+        ASSERT_TRUE(line) << text;
+        EXPECT_EQ(line->file, expected.file) << text;
+        EXPECT_EQ(line->verdict, expected.verdict) << text;
+        EXPECT_EQ(line->folder, expected.folder) << text;
+    }
 }
 
 class VerdictJournal : public test::HistoryTest {
