@@ -115,6 +115,50 @@ void next_group_key(benchmark::State& state, bool cached) {
     fs::remove_all(links, ec);
 }
 
+// From a verdict key (stars on the card on show) to its table cell, card
+// caption, preview line and counter repainted, the journal line appended,
+// with `state.range(0)` more photos in the scan (in no group) for the
+// counter and the table to go through.
+void BM_VerdictKey(benchmark::State& state) {
+    auto dir = corpus();
+    const auto sources = dir ? jpegs_in(*dir / "burst-tree") : std::vector<fs::path>{};
+    if (sources.empty()) {
+        state.SkipWithError("corpus burst-tree not found");
+        return;
+    }
+    const fs::path links = fs::temp_directory_path() / "cull_bench_verdict_links";
+    QWidget root;
+    SilentDialogs dialogs;
+    TamselApp app(&root, dialogs);
+    root.show();
+    root.activateWindow();
+    if (!QTest::qWaitForWindowActive(&root)) {
+        state.SkipWithError("window did not become active");
+        return;
+    }
+    std::vector<PhotoRef> results = group_photos(sources, links, "G001");
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        auto lone = std::make_shared<cull::analysis::PhotoResult>();
+        lone->file_path = (links / ("lone_" + std::to_string(i) + ".jpg")).string();
+        lone->file_name = "lone_" + std::to_string(i) + ".jpg";
+        lone->category = "Review";
+        results.push_back(lone);
+    }
+    app.scan_review.install(ScanReview::prepare(std::move(results), links, {}, nullptr));
+    app.populate_main_table();  // opens G001, its AI pick on show
+    QCoreApplication::processEvents();
+    app.tree->setFocus();
+    int stars = 0;
+    for (auto _ : state) {
+        stars = stars % 5 + 1;
+        QTest::keyClick(app.tree, static_cast<Qt::Key>(Qt::Key_0 + stars));
+        root.repaint();
+    }
+    if (!app.verdict_counter_label->text().startsWith("Picked 0")) state.SkipWithError("counter not shown");
+    std::error_code ec;
+    fs::remove_all(links, ec);
+}
+
 void BM_NextGroupKeyCached(benchmark::State& state) { next_group_key(state, true); }
 void BM_NextGroupKeyUncached(benchmark::State& state) { next_group_key(state, false); }
 
@@ -122,5 +166,6 @@ void BM_NextGroupKeyUncached(benchmark::State& state) { next_group_key(state, fa
 
 BENCHMARK(BM_NextGroupKeyCached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextGroupKeyUncached)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VerdictKey)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(10000);
 
 int main(int argc, char** argv) { return cull::bench::run_window_benchmarks(argc, argv, "cull_bench_keys_home"); }

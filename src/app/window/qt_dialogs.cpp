@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QVBoxLayout>
@@ -80,8 +81,20 @@ bool QtDialogs::ask_yes_no_with_options(const QString& title, const QString& tex
         layout->addWidget(check);
         checks.push_back(check);
     }
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addWidget(column, grid->rowCount(), 0, 1, grid->columnCount());
+    // Above the buttons, where a single check box would be.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        auto* buttons = box.findChild<QDialogButtonBox*>();
+        const int at = buttons ? grid->indexOf(buttons) : -1;
+        if (at >= 0) {
+            int row = 0, col = 0, rows = 0, cols = 0;
+            grid->getItemPosition(at, &row, &col, &rows, &cols);
+            grid->removeWidget(buttons);
+            grid->addWidget(column, row, 0, 1, grid->columnCount());
+            grid->addWidget(buttons, row + 1, col, rows, cols);
+        } else {
+            grid->addWidget(column, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+    }
     const bool yes = box.exec() == QMessageBox::Yes;
     for (std::size_t i = 0; i < options.size(); ++i) options[i].checked = checks[i]->isChecked();
     return yes;
