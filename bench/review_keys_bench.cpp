@@ -69,23 +69,31 @@ std::vector<PhotoRef> group_photos(const std::vector<fs::path>& sources, const f
     return photos;
 }
 
-void next_group_key(benchmark::State& state, bool cached) {
+// The window on screen and active, as the keys need it.
+bool shown(QWidget& root, benchmark::State& state) {
+    root.show();
+    root.activateWindow();
+    if (QTest::qWaitForWindowActive(&root)) return true;
+    state.SkipWithError("window did not become active");
+    return false;
+}
+
+// The burst-tree photos of the corpus, or a skip.
+std::vector<fs::path> burst_sources(benchmark::State& state) {
     auto dir = corpus();
-    const auto sources = dir ? jpegs_in(*dir / "burst-tree") : std::vector<fs::path>{};
-    if (sources.empty()) {
-        state.SkipWithError("corpus burst-tree not found");
-        return;
-    }
+    auto sources = dir ? jpegs_in(*dir / "burst-tree") : std::vector<fs::path>{};
+    if (sources.empty()) state.SkipWithError("corpus burst-tree not found");
+    return sources;
+}
+
+void next_group_key(benchmark::State& state, bool cached) {
+    const auto sources = burst_sources(state);
+    if (sources.empty()) return;
     const fs::path links = fs::temp_directory_path() / "cull_bench_key_links";
     QWidget root;
     SilentDialogs dialogs;
     TamselApp app(&root, dialogs);
-    root.show();
-    root.activateWindow();
-    if (!QTest::qWaitForWindowActive(&root)) {
-        state.SkipWithError("window did not become active");
-        return;
-    }
+    if (!shown(root, state)) return;
     std::vector<PhotoRef> results;
     for (const std::string id : {"G001", "G002"}) {
         const auto photos = group_photos(sources, links, id);
@@ -120,22 +128,13 @@ void next_group_key(benchmark::State& state, bool cached) {
 // with `state.range(0)` more photos in the scan (in no group) for the
 // counter and the table to go through.
 void BM_VerdictKey(benchmark::State& state) {
-    auto dir = corpus();
-    const auto sources = dir ? jpegs_in(*dir / "burst-tree") : std::vector<fs::path>{};
-    if (sources.empty()) {
-        state.SkipWithError("corpus burst-tree not found");
-        return;
-    }
+    const auto sources = burst_sources(state);
+    if (sources.empty()) return;
     const fs::path links = fs::temp_directory_path() / "cull_bench_verdict_links";
     QWidget root;
     SilentDialogs dialogs;
     TamselApp app(&root, dialogs);
-    root.show();
-    root.activateWindow();
-    if (!QTest::qWaitForWindowActive(&root)) {
-        state.SkipWithError("window did not become active");
-        return;
-    }
+    if (!shown(root, state)) return;
     std::vector<PhotoRef> results = group_photos(sources, links, "G001");
     for (int64_t i = 0; i < state.range(0); ++i) {
         auto lone = std::make_shared<cull::analysis::PhotoResult>();

@@ -5,8 +5,21 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+
+#include "analysis/photo_result.h"
 
 namespace cull::exporting::test_util {
+
+// A record of a photo at `path` scored `score` on every measure.
+inline analysis::PhotoResult scored_record(const std::filesystem::path& path, std::string_view category,
+                                           std::string group = "", double score = 70.0,
+                                           std::string confidence = "High") {
+    const auto s = analysis::Score::measured(score);
+    return analysis::PhotoResult{path.string(), path.filename().string(), path.extension().string(),
+                                 4000, 3000, s, s, s, s, s, std::move(confidence), std::move(group),
+                                 std::string(category), "Keep", "why", "reason"};
+}
 
 inline std::string slurp(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -26,13 +26,8 @@ using history::ColorLabel;
 using history::Flag;
 using history::Verdict;
 using test_util::slurp;
+using test_util::scored_record;
 
-PhotoResult record(const fs::path& path, std::string_view cat, std::string group, double score) {
-    return PhotoResult{path.string(), path.filename().string(), path.extension().string(), 4000, 3000,
-                       Score::measured(score), Score::measured(score), Score::measured(score),
-                       Score::measured(score), Score::measured(score), "High", std::move(group),
-                       std::string(cat), "Keep", "why", "reason"};
-}
 
 bool has_keyword(const metadata::XmpFields& f, std::string_view keyword) {
     return std::find(f.keywords.begin(), f.keywords.end(), keyword) != f.keywords.end();
@@ -48,18 +43,18 @@ struct Shoot {
         const fs::path s = dir / "shoot";
         records = {
             // G001: the AI pick is B (highest); the reviewer chose C.
-            record(s / "A.jpg", category::BURST_GROUPS, "G001", 60),
-            record(s / "B.jpg", category::TOP_PICKS, "G001", 80),
-            record(s / "C.jpg", category::BURST_GROUPS, "G001", 70),
+            scored_record(s / "A.jpg", category::BURST_GROUPS, "G001", 60),
+            scored_record(s / "B.jpg", category::TOP_PICKS, "G001", 80),
+            scored_record(s / "C.jpg", category::BURST_GROUPS, "G001", 70),
             // G002: the reviewer chose E over D, then rejected E after all.
-            record(s / "D.jpg", category::TOP_PICKS, "G002", 90),
-            record(s / "E.jpg", category::STACK_GROUPS, "G002", 50),
+            scored_record(s / "D.jpg", category::TOP_PICKS, "G002", 90),
+            scored_record(s / "E.jpg", category::STACK_GROUPS, "G002", 50),
             // Lone photos: rejected, picked against its category, only
             // starred and coloured, and one without a verdict.
-            record(s / "R.jpg", category::REVIEW, "", 40),
-            record(s / "P.jpg", category::REJECTS, "", 10),
-            record(s / "U.jpg", category::ALTERNATES, "", 65),
-            record(s / "N.jpg", category::REVIEW, "", 45),
+            scored_record(s / "R.jpg", category::REVIEW, "", 40),
+            scored_record(s / "P.jpg", category::REJECTS, "", 10),
+            scored_record(s / "U.jpg", category::ALTERNATES, "", 65),
+            scored_record(s / "N.jpg", category::REVIEW, "", 45),
         };
         for (const PhotoResult& r : records) test::write_bytes(r.file_path, r.file_name);
         options.reviewer_picks = {{"G001", "C.jpg"}, {"G002", "E.jpg"}};
@@ -140,7 +135,7 @@ TEST(ExportVerdicts, EmbeddedPacketCarriesTheVerdict) {
         return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 9), 40};
     });
     test::write_image(dir / "src/P.jpg", image);
-    const std::vector<PhotoResult> records = {record(dir / "src/P.jpg", category::REVIEW, "", 50)};
+    const std::vector<PhotoResult> records = {scored_record(dir / "src/P.jpg", category::REVIEW, "", 50)};
     ExportOptions options;
     options.xmp = XmpMode::embed;
     options.verdicts = {{records[0].file_path, Verdict{Flag::pick, 4, ColorLabel::purple}}};

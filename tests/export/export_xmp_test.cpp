@@ -26,15 +26,9 @@ namespace category = analysis::category;
 using analysis::PhotoResult;
 using analysis::Score;
 using test_util::slurp;
+using test_util::scored_record;
 using test_util::tree;
 
-PhotoResult record(const fs::path& path, std::string_view cat, std::string group = "", double score = 70.0,
-                   std::string confidence = "High") {
-    return PhotoResult{path.string(), path.filename().string(), path.extension().string(), 4000, 3000,
-                       Score::measured(score), Score::measured(score), Score::measured(score),
-                       Score::measured(score), Score::measured(score), std::move(confidence),
-                       std::move(group), std::string(cat), "Keep", "why", "reason"};
-}
 
 ExportOptions with_mode(XmpMode mode) {
     ExportOptions o;
@@ -58,10 +52,10 @@ TEST(ExportXmp, SameNamePhotosFromTwoFoldersAreBothExportedAndAgainAddsNothing) 
     // The same photo found twice (a copy of a card in another folder) is one photo.
     test::write_bytes(dir / "backup/IMG_0001.JPG", "first body");
     const std::vector<PhotoResult> records = {
-        record(dir / "body1/IMG_0001.JPG", category::TOP_PICKS),
-        record(dir / "body2/IMG_0001.JPG", category::TOP_PICKS),
-        record(dir / "body3/IMG_0001.JPG", category::TOP_PICKS),
-        record(dir / "backup/IMG_0001.JPG", category::TOP_PICKS),
+        scored_record(dir / "body1/IMG_0001.JPG", category::TOP_PICKS),
+        scored_record(dir / "body2/IMG_0001.JPG", category::TOP_PICKS),
+        scored_record(dir / "body3/IMG_0001.JPG", category::TOP_PICKS),
+        scored_record(dir / "backup/IMG_0001.JPG", category::TOP_PICKS),
     };
     const fs::path out = dir / "out";
     const fs::path top = out / "01_Top_Picks";
@@ -100,13 +94,13 @@ TEST(ExportXmp, SidecarNamesForRawAndOtherCopies) {
     test::TempDir dir;
     // Confidence texts tell the sidecars apart.
     const std::vector<PhotoResult> records = {
-        record(dir / "a/IMG_0001.CR2", category::TOP_PICKS, "", 70, "cr2"),
-        record(dir / "b/IMG_0001.NEF", category::TOP_PICKS, "", 70, "nef"),
-        record(dir / "c/IMG_0001.JPG", category::TOP_PICKS, "", 70, "jpg"),
-        record(dir / "d/IMG_0002.dng", category::TOP_PICKS, "", 70, "dng"),
-        record(dir / "e/IMG_0003.png", category::TOP_PICKS, "", 70, "png"),
+        scored_record(dir / "a/IMG_0001.CR2", category::TOP_PICKS, "", 70, "cr2"),
+        scored_record(dir / "b/IMG_0001.NEF", category::TOP_PICKS, "", 70, "nef"),
+        scored_record(dir / "c/IMG_0001.JPG", category::TOP_PICKS, "", 70, "jpg"),
+        scored_record(dir / "d/IMG_0002.dng", category::TOP_PICKS, "", 70, "dng"),
+        scored_record(dir / "e/IMG_0003.png", category::TOP_PICKS, "", 70, "png"),
         // Two RAW files of one name from two bodies: renamed, then no clash.
-        record(dir / "f/IMG_0002.dng", category::TOP_PICKS, "", 70, "dng2"),
+        scored_record(dir / "f/IMG_0002.dng", category::TOP_PICKS, "", 70, "dng2"),
     };
     for (const PhotoResult& r : records) test::write_bytes(r.file_path, r.confidence);
     const fs::path top = dir / "out/01_Top_Picks";
@@ -132,8 +126,8 @@ TEST(ExportXmp, TakenSidecarNamesAreLeftAloneAndReported) {
     fs::create_directories(top / "A.jpg.xmp");
     test::write_bytes(top / "B.xmp", "someone's notes");
     const ExportOutcome outcome = export_photos(
-        {record(dir / "src/A.jpg", category::TOP_PICKS), record(dir / "src/B.CR2", category::TOP_PICKS),
-         record(dir / "src/C.jpg", category::TOP_PICKS)},
+        {scored_record(dir / "src/A.jpg", category::TOP_PICKS), scored_record(dir / "src/B.CR2", category::TOP_PICKS),
+         scored_record(dir / "src/C.jpg", category::TOP_PICKS)},
         dir / "out", with_mode(XmpMode::sidecar));
 
     EXPECT_EQ(outcome.copied, 3u);
@@ -153,15 +147,15 @@ TEST(ExportXmp, TheReviewersDecisionsReachTheSidecars) {
     const fs::path shoot = dir / "shoot";
     std::vector<PhotoResult> records = {
         // G001: the AI pick is B (highest); the reviewer chose C.
-        record(shoot / "A.jpg", category::BURST_GROUPS, "G001", 60),
-        record(shoot / "B.jpg", category::TOP_PICKS, "G001", 80),
-        record(shoot / "C.jpg", category::BURST_GROUPS, "G001", 70),
+        scored_record(shoot / "A.jpg", category::BURST_GROUPS, "G001", 60),
+        scored_record(shoot / "B.jpg", category::TOP_PICKS, "G001", 80),
+        scored_record(shoot / "C.jpg", category::BURST_GROUPS, "G001", 70),
         // G002: a tie goes to the first frame, D; the reviewer accepted it.
-        record(shoot / "D.jpg", category::TOP_PICKS, "G002", 75),
-        record(shoot / "E.jpg", category::ALTERNATES, "G002", 75),
+        scored_record(shoot / "D.jpg", category::TOP_PICKS, "G002", 75),
+        scored_record(shoot / "E.jpg", category::ALTERNATES, "G002", 75),
         // G003: the recorded decision was about another AI pick (another scan).
-        record(shoot / "F.jpg", category::TOP_PICKS, "G003", 90),
-        record(shoot / "G.jpg", category::STACK_GROUPS, "G003", 50),
+        scored_record(shoot / "F.jpg", category::TOP_PICKS, "G003", 90),
+        scored_record(shoot / "G.jpg", category::STACK_GROUPS, "G003", 50),
     };
     for (const PhotoResult& r : records) test::write_bytes(r.file_path, r.file_name);
     auto event = [&](std::string folder, std::string action, std::string group, std::string ai, std::string user) {
@@ -227,7 +221,7 @@ TEST(ExportXmp, EmbeddedPacketsGoInsideTheCopiesOfStandardFormats) {
     test::write_bytes(dir / "src/T.jpg", "damaged, not a jpeg");
     std::vector<PhotoResult> records;
     for (const char* name : {"P.jpg", "Q.png", "R.bmp", "S.NEF", "T.jpg"})
-        records.push_back(record(dir / "src" / name, category::ALTERNATES));
+        records.push_back(scored_record(dir / "src" / name, category::ALTERNATES));
     const fs::path alt = dir / "out/02_Alternates";
 
     const ExportOutcome outcome = export_photos(records, dir / "out", with_mode(XmpMode::embed));
@@ -258,7 +252,7 @@ TEST(ExportXmp, ExportsOnTwoThreadsWriteTheirOwnSidecars) {
     for (int i = 0; i < 12; ++i) {
         const fs::path p = dir / "src" / ("P" + std::to_string(i) + ".jpg");
         test::write_bytes(p, "photo " + std::to_string(i));
-        records.push_back(record(p, i % 2 ? category::TOP_PICKS : category::REJECTS, "", 70,
+        records.push_back(scored_record(p, i % 2 ? category::TOP_PICKS : category::REJECTS, "", 70,
                                  "c" + std::to_string(i)));
     }
     std::thread a([&] { export_photos(records, dir / "out_a", with_mode(XmpMode::sidecar)); });
@@ -297,7 +291,7 @@ TEST(ExportXmp, AFailedSidecarWriteEndsTheExportWithNothingHalfWritten) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string message;
     try {
-        export_photos({record(dir / "src/A.jpg", category::TOP_PICKS)}, out, with_mode(XmpMode::sidecar));
+        export_photos({scored_record(dir / "src/A.jpg", category::TOP_PICKS)}, out, with_mode(XmpMode::sidecar));
     } catch (const std::runtime_error& e) {
         message = e.what();
     }
