@@ -54,6 +54,9 @@ struct AnalyzeOptions {
     // and fresh ones are kept here; null measures every photo. Not owned; it
     // must outlive the call. Results are the same either way.
     FactsCache* cache = nullptr;
+    // RAW+JPEG pairs as one photo (photo_pairs.h); false treats every file
+    // as a photo of its own.
+    bool pair_raw_jpeg = true;
 };
 
 // Records of every photo below `folder` in discovery order; an empty list
