@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "analysis/photo_pairs.h"
 #include "history/decision_book.h"
 
 namespace cull::review {
@@ -16,6 +17,8 @@ ScanReview::Installed ScanReview::prepare(std::vector<PhotoRef> results, std::fi
     if (book) scan.restored = restore_review(*book, folder, scan.groups);
     for (const PhotoRef& record : results) {
         if (!record) continue;
+        if (const std::string raw = analysis::companion_raw_path(*record); !raw.empty())
+            scan.companions[raw] = record;
         std::optional<history::FileIdentity> identity = history::file_identity(record->file_path);
         if (!identity) continue;
         if (verdicts)
@@ -39,6 +42,7 @@ void ScanReview::clear() {
     your_picks_.clear();
     identities_.clear();
     verdicts_.clear();
+    companions_.clear();
     current_group_index_ = -1;
     current_group_ = nullptr;
     current_photo_ = nullptr;
@@ -56,6 +60,7 @@ void ScanReview::install(Installed scan) {
     your_picks_ = std::move(scan.restored.your_picks);
     identities_ = std::move(scan.identities);
     verdicts_ = std::move(scan.verdicts);
+    companions_ = std::move(scan.companions);
     current_group_index_ = -1;
     current_group_ = nullptr;
     current_photo_ = nullptr;
@@ -111,6 +116,11 @@ void ScanReview::set_verdict(const std::string& file_path, const history::Verdic
     else
         verdicts_[file_path] = PhotoVerdict{verdict, false, !saved};
     tell(Change::verdict, file_path);
+}
+
+PhotoRef ScanReview::companion_of(const std::string& raw_path) const {
+    const auto found = companions_.find(raw_path);
+    return found == companions_.end() ? nullptr : found->second;
 }
 
 const ScanReview::PhotoVerdict* ScanReview::verdict_of(const std::string& file_path) const {

@@ -62,6 +62,8 @@ public:
         // cannot be read have none), and the verdicts the journal restored.
         std::map<std::string, history::FileIdentity> identities;
         std::map<std::string, PhotoVerdict> verdicts;
+        // RAW+JPEG pairs: each RAW's file_path -> its companion's record.
+        std::map<std::string, PhotoRef> companions;
     };
 
     // Reads the history's decisions for a scan's groups: the matching of
@@ -126,6 +128,11 @@ public:
     history::Verdict verdict_or_empty(const std::string& file_path) const;
     const history::FileIdentity* identity_of(const std::string& file_path) const;
     const std::map<std::string, PhotoVerdict>& verdicts() const { return verdicts_; }
+    // The companion of a RAW record (null: it has none).
+    PhotoRef companion_of(const std::string& raw_path) const;
+    bool has_companions() const { return !companions_.empty(); }
+    // Photos as the reviewer counts them: a pair once.
+    std::size_t photo_count() const { return results_.size() - companions_.size(); }
     // file_path -> verdict, for the export.
     std::map<std::string, history::Verdict> verdict_map() const;
     // The summary with this id, or null.
@@ -146,6 +153,7 @@ private:
     std::map<std::string, std::string> your_picks_;
     std::map<std::string, history::FileIdentity> identities_;
     std::map<std::string, PhotoVerdict> verdicts_;
+    std::map<std::string, PhotoRef> companions_;
     int current_group_index_ = -1;
     GroupRef current_group_;
     PhotoRef current_photo_;

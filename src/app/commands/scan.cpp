@@ -47,14 +47,15 @@ QString error_text(const std::exception_ptr& failure) {
 
 }  // namespace
 
-AnalyzeFn default_analyzer() {
-    return [](const std::filesystem::path& dir, const std::string& profile_label,
-              const analysis::ProgressCallback& progress, const analysis::CancelCallback& cancel) {
+AnalyzeFn default_analyzer(std::shared_ptr<const std::atomic<bool>> pairs) {
+    return [pairs](const std::filesystem::path& dir, const std::string& profile_label,
+                   const analysis::ProgressCallback& progress, const analysis::CancelCallback& cancel) {
         // Opened per scan on the worker: a store that has given up is retried
         // next time, and no lock is shared with the GUI thread.
         const auto store = cache::FactsStore::open_default();
         analysis::AnalyzeOptions options;
         options.cache = store.get();
+        if (pairs) options.pair_raw_jpeg = pairs->load();
         ScanAnalysis out(analysis::analyze_folder(dir, profile_label, progress, cancel, options));
         // Read once the analysis has ended: the cache's trouble is known by then.
         out.cache_warning = store->warning();

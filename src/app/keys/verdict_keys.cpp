@@ -284,7 +284,7 @@ void TamselApp::update_verdict_counter() {
         picked += held.verdict.flag == history::Flag::pick;
         rejected += held.verdict.flag == history::Flag::reject;
     }
-    const int unflagged = static_cast<int>(results.size()) - picked - rejected;
+    const int unflagged = static_cast<int>(scan_review.photo_count()) - picked - rejected;
     verdict_counter_label->setText(QStringLiteral("Picked %1 \u00B7 Rejected %2 \u00B7 Unflagged %3")
                                        .arg(picked)
                                        .arg(rejected)
@@ -295,12 +295,20 @@ QString TamselApp::verdict_badge(const PhotoRef& photo) const {
     return photo ? photo_verdict_text(scan_review.verdict_of(photo->file_path)) : QString();
 }
 
+QString TamselApp::photo_badge(const PhotoRef& photo) const {
+    if (!photo) return {};
+    QStringList parts;
+    if (const QString pair = pair_badge(scan_review.companion_of(photo->file_path)); !pair.isEmpty()) parts << pair;
+    if (const QString verdict = verdict_badge(photo); !verdict.isEmpty()) parts << verdict;
+    return parts.join(QStringLiteral("  "));
+}
+
 void TamselApp::show_preview_caption() {
     if (!current_photo) {
         preview_name_label->clear();
         return;
     }
-    const QString badge = verdict_badge(current_photo);
+    const QString badge = photo_badge(current_photo);
     preview_name_label->setText(QString::fromStdString(current_photo->file_name) +
                                 (badge.isEmpty() ? QString() : QStringLiteral("   ") + badge));
 }

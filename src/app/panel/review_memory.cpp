@@ -28,6 +28,14 @@ void TamselApp::on_review_changed(ScanReview::Change change, const std::string& 
         results_model->reviewed_changed({});
         verdict_undo.clear();
         update_verdict_counter();
+        {
+            // A pair is shown from its companion, which decodes faster.
+            std::map<std::string, std::string> shown_instead;
+            for (const PhotoRef& r : results)
+                if (const PhotoRef companion = r ? scan_review.companion_of(r->file_path) : nullptr)
+                    shown_instead[r->file_path] = companion->file_path;
+            display_sources->set(std::move(shown_instead));
+        }
         break;
     case ScanReview::Change::reviewed:
         results_model->reviewed_changed(group_id);
@@ -70,7 +78,7 @@ void TamselApp::refresh_your_pick_badges() {
             const auto [rank, total] = rank_in_current_group(*item);
             caption->setText(QString::fromStdString(
                                  card_caption(*item, is_ai_pick, is_selected, rank, total, is_yours)) +
-                             verdict_caption_line(verdict_badge(item)));
+                             verdict_caption_line(photo_badge(item)));
         }
     }
 }

@@ -174,7 +174,7 @@ void TamselApp::add_group_item(const PhotoRef& item, int row, int col) {
     auto* caption = new ClickLabel(card);
     caption->setObjectName(QStringLiteral("caption"));
     caption->setText(qs(card_caption(*item, is_ai_pick, is_selected, rank, total, is_yours)) +
-                     verdict_caption_line(verdict_badge(item)));
+                     verdict_caption_line(photo_badge(item)));
     caption->setAlignment(Qt::AlignCenter);
     caption->setContentsMargins(0, CAPTION_SPACE, 0, CAPTION_SPACE);
     caption->setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 #include <QPen>
 #include <algorithm>
 
+#include "analysis/photo_pairs.h"
 #include "analysis/vocabulary.h"
 
 namespace cull::app {
@@ -99,6 +100,12 @@ QString group_verdict_text(const GroupSummary& g, const VerdictLookup& verdicts)
     return parts.join(QStringLiteral("  "));
 }
 
+QString pair_badge(const PhotoRef& companion) {
+    if (!companion) return {};
+    const std::string& ext = companion->extension;
+    return ext == ".heic" || ext == ".heif" ? QStringLiteral("RAW+HEIF") : QStringLiteral("RAW+JPEG");
+}
+
 QString photo_verdict_text(const ScanReview::PhotoVerdict* verdict) {
     if (!verdict) return {};
     QString text = QString::fromStdString(history::verdict_text(verdict->verdict));
@@ -148,6 +155,7 @@ void ResultsModel::show_photos(const std::vector<PhotoRef>& results) {
     groups_.clear();
     source_ = results;
     positions_ = photos_in_table_order(results);
+    std::erase_if(positions_, [&](std::size_t p) { return results[p] && analysis::is_companion(*results[p]); });
     photos_.clear();
     photos_.reserve(positions_.size());
     for (std::size_t position : positions_) photos_.push_back(results[position]);
@@ -294,7 +302,10 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         case 0: return qs(r->category);
         case 1: return qs(r->confidence);
         case 2: return qs(r->group_id);
-        case 3: return qs(r->file_name);
+        case 3: {
+            const QString badge = companions_ ? pair_badge(companions_(r->file_path)) : QString();
+            return badge.isEmpty() ? qs(r->file_name) : qs(r->file_name) + QStringLiteral("  ") + badge;
+        }
         case 4: return photo_verdict_text(lookup(verdicts_, r->file_path));
         case 5: return qs(r->recommendation);
         case 6: return qs(r->why_selected);

@@ -63,6 +63,12 @@ inline constexpr TableColumn PHOTO_COLUMNS[] = {
     {"technical", "Technical Details", 210, Qt::AlignLeft | Qt::AlignVCenter},
 };
 
+// The companion of a RAW record by its file_path (null: none).
+using CompanionLookup = std::function<PhotoRef(const std::string& raw_path)>;
+
+// A RAW+JPEG pair's badge: "RAW+JPEG" (or "RAW+HEIF"); "" without a companion.
+QString pair_badge(const PhotoRef& companion);
+
 // The reviewer's verdict of a photo by file_path (null: none); owned by the
 // scan review.
 using VerdictLookup = std::function<const ScanReview::PhotoVerdict*(const std::string& file_path)>;
@@ -105,9 +111,11 @@ public:
     // Where the verdicts are read from.
     void set_verdicts(VerdictLookup verdicts) { verdicts_ = std::move(verdicts); }
     const VerdictLookup& verdicts() const { return verdicts_; }
+    void set_companions(CompanionLookup companions) { companions_ = std::move(companions); }
 
     // Replace every row: one per group in the order given, or one per photo
-    // of `results` in the photo view's order.
+    // of `results` in the photo view's order (a RAW+JPEG pair is one photo:
+    // its companion has no row of its own).
     void show_groups(const std::vector<GroupRef>& groups);
     void show_photos(const std::vector<PhotoRef>& results);
     // Whether the photo rows are those of exactly this result list.
@@ -148,6 +156,7 @@ private:
     const std::set<std::string>* reviewed_;
     const std::map<std::string, std::string>* your_picks_ = nullptr;
     VerdictLookup verdicts_;
+    CompanionLookup companions_;
     Layout layout_ = Layout::Groups;
     std::vector<GroupRef> groups_;
     std::vector<PhotoRef> photos_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 
+#include "analysis/photo_pairs.h"
 #include "analysis/vocabulary.h"
 #include "app/table/results_model.h"
 #include "app/window/tamsel_app.h"
@@ -65,12 +66,18 @@ void TamselApp::populate_main_table() {
     if (results_model->layout() != layout_before) sort_by_column(-1);
     keys->view_changed();
 
+    // Photos as the reviewer counts them: a RAW+JPEG pair once; the total
+    // also says how many files when pairs made the two differ.
     std::map<std::string, int> counts;
-    for (const PhotoRef& r : results) ++counts[r->category];
+    for (const PhotoRef& r : results)
+        if (!analysis::is_companion(*r)) ++counts[r->category];
     for (auto& [key, label] : stat_labels) {
         const std::string k = key.toStdString();
-        const int value = k == "Total" ? static_cast<int>(results.size()) : counts[k];
-        label->setText(key + QStringLiteral(": ") + QString::number(value));
+        const int value = k == "Total" ? static_cast<int>(scan_review.photo_count()) : counts[k];
+        QString text = key + QStringLiteral(": ") + QString::number(value);
+        if (k == "Total" && scan_review.has_companions())
+            text += QStringLiteral(" (%1 files)").arg(results.size());
+        label->setText(text);
     }
 
     refresh_learning_status();

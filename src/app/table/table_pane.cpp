@@ -64,6 +64,7 @@ void TamselApp::build_table_pane() {
     results_model = new ResultsModel(&reviewed_groups, tree);
     results_model->set_your_picks(&scan_review.your_picks());
     results_model->set_verdicts([review = &scan_review](const std::string& path) { return review->verdict_of(path); });
+    results_model->set_companions([review = &scan_review](const std::string& path) { return review->companion_of(path); });
     results_filter = new ResultsFilter(tree);
     results_filter->setSourceModel(results_model);
     tree->setModel(results_filter);

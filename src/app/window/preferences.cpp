@@ -12,6 +12,7 @@ constexpr const char* PREVIEW_SPLIT = "window/preview_split";
 constexpr const char* LAST_FOLDER = "scan/last_folder";
 constexpr const char* EMBED_XMP = "copy/embed_xmp";
 constexpr const char* SORT_BY_VERDICT = "copy/sort_by_verdict";
+constexpr const char* PAIR_RAW_JPEG = "scan/pair_raw_jpeg";
 
 QSettings open() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brevant"),
@@ -52,6 +53,10 @@ void set_last_folder(const QString& folder) { open().setValue(LAST_FOLDER, folde
 bool embed_xmp() { return open().value(EMBED_XMP, false).toBool(); }
 
 void set_embed_xmp(bool on) { open().setValue(EMBED_XMP, on); }
+
+bool pair_raw_jpeg() { return open().value(PAIR_RAW_JPEG, true).toBool(); }
+
+void set_pair_raw_jpeg(bool on) { open().setValue(PAIR_RAW_JPEG, on); }
 
 bool sort_by_verdict() { return open().value(SORT_BY_VERDICT, false).toBool(); }
 

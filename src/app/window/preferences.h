@@ -35,6 +35,10 @@ void set_last_folder(const QString& folder);
 bool embed_xmp();
 void set_embed_xmp(bool on);
 
+// Whether a RAW and a JPEG (or HEIF) of one stem are one photo. Default: true.
+bool pair_raw_jpeg();
+void set_pair_raw_jpeg(bool on);
+
 // Whether the copy command sorts by the reviewer's verdicts. Default: false.
 bool sort_by_verdict();
 void set_sort_by_verdict(bool on);

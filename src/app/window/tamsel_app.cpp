@@ -106,7 +106,11 @@ TamselApp::TamselApp(QWidget* root_window, Dialogs& dialog_box)
     post_box = std::make_shared<PostBox>(gui_context_.get());
     display_images = std::make_unique<DisplayImages>();
     display_images->on_arrived([this](const DisplayKey& key) { on_display_image(key); });
-    analyzer = default_analyzer();
+    display_images->set_renderer([sources = display_sources](const DisplayKey& key) {
+        return DisplayImages::default_render(sources->shown_key(key));
+    });
+    pair_raw_jpeg = std::make_shared<std::atomic<bool>>(preferences::pair_raw_jpeg());
+    analyzer = default_analyzer(pair_raw_jpeg);
     scan_workers = workers::TaskPool::resolve_jobs(analysis::AnalyzeOptions{}.jobs);
     root->setWindowTitle(QStringLiteral("Brevant Photo Culling"));
     fit_to_screen();
@@ -234,6 +238,10 @@ QWidget* TamselApp::build_top_strip() {
         filters << qs(label);
     for (std::string_view label : VERDICT_FILTERS) filters << qs(label);
     filter_var = add_combo(QStringLiteral("Filter:"), 22, filters);
+    options->addSpacing(12);
+    pairs_check = new QCheckBox(QStringLiteral("RAW+JPEG as one photo"));
+    pairs_check->setChecked(pair_raw_jpeg->load());
+    options->addWidget(pairs_check);
     options->addStretch(1);
     learning_button = new QPushButton(QStringLiteral("Open Learning Folder"));
     options->addWidget(learning_button);
@@ -304,6 +312,11 @@ void TamselApp::wire_controls() {
     QObject::connect(cancel_button, &QPushButton::clicked, ctx, [this] { cancel_scan(); });
     QObject::connect(copy_button, &QPushButton::clicked, ctx, [this] { copy_files(); });
     QObject::connect(view_mode, &QComboBox::activated, ctx, [this] { populate_main_table(); });
+    QObject::connect(pairs_check, &QCheckBox::toggled, ctx, [this](bool on) {
+        pair_raw_jpeg->store(on);
+        preferences::set_pair_raw_jpeg(on);
+        if (!results.empty()) status->setText(QStringLiteral("A new scan (F5) applies the RAW+JPEG choice."));
+    });
     QObject::connect(filter_var, &QComboBox::activated, ctx, [this] { populate_main_table(); });
     QObject::connect(learning_button, &QPushButton::clicked, ctx, [this] { open_learning_location(); });
     QObject::connect(about_button, &QPushButton::clicked, ctx, [this] { show_about(); });

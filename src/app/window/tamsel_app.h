@@ -41,6 +41,7 @@
 #include "app/views/compare_view.h"
 #include "app/window/dialogs.h"
 #include "app/display/display_images.h"
+#include "app/display/display_sources.h"
 #include "app/window/review_names.h"
 #include "app/panel/image_box_label.h"
 #include "app/views/full_view.h"
@@ -116,8 +117,9 @@ inline QString verdict_caption_line(const QString& badge) {
     return badge.isEmpty() ? QString() : QStringLiteral("  ") + badge;
 }
 
-// analyze_folder, as the window runs it.
-AnalyzeFn default_analyzer();
+// analyze_folder, as the window runs it; `pairs` says at each scan's start
+// whether RAW+JPEG pairs are one photo.
+AnalyzeFn default_analyzer(std::shared_ptr<const std::atomic<bool>> pairs);
 
 // The loupe's full-size decode on a thread of its own.
 Loupe::Loader default_loupe_loader();
@@ -279,6 +281,8 @@ public:
     void update_verdict_counter();
     // "✔ ★★★ Green" for the photo ("" without a verdict).
     QString verdict_badge(const PhotoRef& photo) const;
+    // The badges under a photo's name: "RAW+JPEG" for a pair, its verdict.
+    QString photo_badge(const PhotoRef& photo) const;
     // The line under the preview: the file name and its verdict.
     void show_preview_caption();
     review::VerdictUndo verdict_undo;
@@ -413,6 +417,11 @@ public:
     // Thumbnails and previews, loaded off the GUI thread into one bounded
     // cache; emptied at each scan start.
     std::unique_ptr<DisplayImages> display_images;
+    // A pair's companion shown in place of its RAW (read by the display threads).
+    std::shared_ptr<DisplaySources> display_sources = std::make_shared<DisplaySources>();
+    // The "RAW+JPEG as one photo" choice, read by the analysis at each scan.
+    std::shared_ptr<std::atomic<bool>> pair_raw_jpeg;
+    QCheckBox* pairs_check = nullptr;
     int last_shown_group = -1;   // position in group_summaries, -1 for none
     bool travel_forward = true;  // the user last moved down the table
     QPixmap preview_img;

@@ -18,6 +18,8 @@ namespace cull::app {
 
 void TamselApp::set_tooltips() {
     folder->setToolTip(QStringLiteral("The folder to scan, sub-folders included (Return scans it)"));
+    pairs_check->setToolTip(QStringLiteral("A RAW file and a JPEG or HEIF of the same name in one folder are one photo, "
+                                           "reviewed and exported together (applies to the next scan)"));
     profile->setToolTip(QStringLiteral("The shooting profile that weighs the scores; "
                                        "a change applies from the next scan (F5)"));
     view_mode->setToolTip(QStringLiteral("Groups: one row per group. All Photos: one row per photo"));
