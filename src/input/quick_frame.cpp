@@ -2,6 +2,8 @@
 
 #include "input/quick_frame.h"
 
+#include <algorithm>
+
 #include "input/content_kind.h"
 #include "input/decode_options.h"
 #include "input/extension.h"
@@ -13,6 +15,15 @@
 namespace cull::input {
 
 namespace {
+
+// The JPEG decode shrink (1, 2, 4 or 8) that keeps the longest side at or
+// above `max_side`: the decoder's own scaling, far cheaper than a full decode.
+int jpeg_shrink_for_side(long long width, long long height, int max_side) {
+    const long long longest = std::max(width, height);
+    int shrink = 1;
+    while (shrink < 8 && longest / (2 * shrink) >= max_side) shrink *= 2;
+    return shrink;
+}
 
 // Turns a stored RAW preview by LibRaw's flip code (0, 3, 5, 6).
 vips::VImage upright_by_flip(const vips::VImage& image, int flip) {
@@ -27,9 +38,8 @@ vips::VImage upright_by_flip(const vips::VImage& image, int flip) {
 std::optional<RgbImage> raw_quick_frame(const std::filesystem::path& path, int max_side) {
     LibRawHandle raw;
     if (!raw.get() || raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return std::nullopt;
+    // The preview's format is only known once unpacked; its size before.
     const libraw_thumbnail_t& thumb = raw->imgdata.thumbnail;
-    if (thumb.tformat != LIBRAW_THUMBNAIL_JPEG && thumb.tformat != LIBRAW_THUMBNAIL_BITMAP)
-        return std::nullopt;
     if (!DecodeOptions{}.within_limit(thumb.twidth, thumb.theight)) return std::nullopt;
     if (raw->unpack_thumb() != LIBRAW_SUCCESS) return std::nullopt;
     int error = LIBRAW_SUCCESS;
@@ -44,9 +54,7 @@ std::optional<RgbImage> raw_quick_frame(const std::filesystem::path& path, int m
             vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_ERROR));
         if (std::string_view(header.get_string("vips-loader")) != "jpegload_buffer") return std::nullopt;
         if (!DecodeOptions{}.within_limit(header.width(), header.height())) return std::nullopt;
-        int shrink = 1;
-        while (shrink < 8 && header.width() / (2 * shrink) >= max_side && header.height() / (2 * shrink) >= max_side)
-            shrink *= 2;
+        const int shrink = jpeg_shrink_for_side(header.width(), header.height(), max_side);
         // Borrowed: `unpacked` outlives the pipeline, computed before returning.
         const vips::VImage small = vips::VImage::new_from_buffer(
             unpacked->data, unpacked->data_size, "",
@@ -74,7 +82,8 @@ std::optional<RgbImage> standard_quick_frame(const std::filesystem::path& path, 
     if (!DecodeOptions{}.within_limit(header.width(), header.height())) return std::nullopt;
     vips::VImage image;
     if (kind == ContentKind::jpeg) {
-        image = open_standard_image(path, PixelAccess::sequential, 8);
+        image = open_standard_image(path, PixelAccess::sequential,
+                                    jpeg_shrink_for_side(header.width(), header.height(), max_side));
         image = image.copy_memory().autorot();
     } else {
         image = vips::VImage::new_from_file(
