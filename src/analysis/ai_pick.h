@@ -21,7 +21,8 @@ inline bool ranks_before(const PhotoResult& a, const PhotoResult& b) {
 }
 
 // Group id -> index in `results` (scan order) of the group's AI pick. Photos
-// in no group are in none.
+// in no group are in none; a pair's companion (photo_pairs.h) is never a
+// group's frame, only its RAW is.
 std::map<std::string, std::size_t> group_ai_picks(const std::vector<PhotoResult>& results);
 
 }  // namespace cull::analysis

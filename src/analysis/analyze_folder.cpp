@@ -14,6 +14,8 @@
 #include "analysis/grouping.h"
 #include "analysis/hashing.h"
 #include "analysis/measurements.h"
+#include "analysis/pairing.h"
+#include "analysis/photo_pairs.h"
 #include "analysis/scoring.h"
 #include "workers/task_pool.h"
 #include "analysis/vocabulary.h"
@@ -117,6 +119,20 @@ PhotoResult make_record(const fs::path& path, const PhotoFacts& facts, const std
     return r;
 }
 
+// The companion's record: its own file and size, everything else from its
+// RAW's finished record.
+PhotoResult companion_record(const fs::path& path, const input::ImageSize& size,
+                             const PhotoResult& raw) {
+    PhotoResult r = raw;
+    r.file_path = path.string();
+    r.file_name = path.filename().string();
+    r.extension = lower_ascii(path.extension().string());
+    r.width = size.width;
+    r.height = size.height;
+    r.why_selected = std::string(COMPANION_WHY_PREFIX) + raw.file_name;
+    return r;
+}
+
 // How often a waiting analysis asks the cancel callback: well inside the
 // half second a stop may take.
 constexpr std::chrono::milliseconds CANCEL_POLL{20};
@@ -154,13 +170,34 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
         abandon.store(true);
         return true;
     };
+    // Pairs are known before any text is sent: a companion is then read
+    // for its header only.
+    std::vector<std::optional<std::size_t>> raw_of(n);
+    if (options.pair_raw_jpeg) {
+        auto found = find_companions(paths, options.jobs, stop_requested);
+        if (!found) return {};
+        raw_of = std::move(*found);
+    }
+    std::vector<std::optional<std::size_t>> companion_of(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (raw_of[i]) companion_of[*raw_of[i]] = i;
     std::vector<PhotoFacts> facts(n);
+    std::vector<input::ImageSize> companion_sizes(n);
+    // Set for a RAW scored from its companion's frame. Bytes, not bits: each
+    // is written by the task of its own photo.
+    std::vector<char> fell_back(n, 0);
     FactsCache* const cache = options.cache;
     const std::string stamp = cache ? measurement_stamp(options) : std::string();
     {
         const FlushAtEnd flush{cache};  // after the pool: its tasks may still store
         workers::TaskPool pool(workers::TaskPool::resolve_jobs(options.jobs));
         for (std::size_t i = 0; i < n; ++i) {
+            if (raw_of[i]) {
+                if (stop_requested()) return {};
+                announce(progress, ProgressStage::reading, i + 1, n, paths[i]);
+                companion_sizes[i] = input::image_dimensions(paths[i]);
+                continue;
+            }
             std::optional<CacheTicket> ticket;
             if (cache) {
                 ticket = cache_ticket(paths[i]);
@@ -180,36 +217,74 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
             if (!pool.wait_for_slot(stop_requested, CANCEL_POLL)) return {};
             if (stop_requested()) return {};
             announce(progress, ProgressStage::reading, i + 1, n, paths[i]);
+            const fs::path* companion = companion_of[i] ? &paths[*companion_of[i]] : nullptr;
             pool.submit([&path = paths[i], &decode, &out = facts[i], cache, &stamp,
-                         ticket = std::move(ticket)] {
+                         ticket = std::move(ticket), companion, &fell = fell_back[i]] {
                 read_photo(path, decode, out);
                 if (cache && ticket && !decode.cancelled()) {
                     keep_facts(*cache, path, *ticket, stamp, out);
                 }
+                if (out.decoded || !companion || decode.cancelled()) return;
+                // The pair's frame from its other file; the RAW keeps its size.
+                PhotoFacts other;
+                read_photo(*companion, decode, other);
+                if (!other.decoded) return;
+                out.decoded = true;
+                out.hash = other.hash;
+                out.measurements = other.measurements;
+                fell = 1;
             });
         }
         if (!pool.wait_all(stop_requested, CANCEL_POLL)) return {};
     }
 
-    std::vector<FrameHash> hashes(n, 0);
-    std::vector<bool> decoded(n, false);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (facts[i].decoded) {
-            hashes[i] = facts[i].hash;
-            decoded[i] = true;
+    // Grouping and categorising see the photos only: a pair is one member
+    // of its run, as the RAW alone would be.
+    std::vector<std::size_t> photo_at;  // list index of each photo
+    photo_at.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (!raw_of[i]) photo_at.push_back(i);
+    const std::size_t m = photo_at.size();
+    std::vector<FrameHash> hashes(m, 0);
+    std::vector<bool> decoded(m, false);
+    for (std::size_t k = 0; k < m; ++k) {
+        const PhotoFacts& f = facts[photo_at[k]];
+        if (f.decoded) {
+            hashes[k] = f.hash;
+            decoded[k] = true;
         }
     }
     const std::vector<std::string> groups = group_ids(hashes, decoded);
 
+    std::vector<PhotoResult> photos;
+    photos.reserve(m);
+    for (std::size_t i = 0, k = 0; i < n; ++i) {
+        if (stop_requested()) return {};
+        announce(progress, ProgressStage::scoring, i + 1, n, paths[i]);
+        if (raw_of[i]) continue;
+        photos.push_back(make_record(paths[i], facts[i], groups[k], profile));
+        ++k;
+    }
+    categorize_results(photos, profile);
+    if (m == n) return photos;
+
+    std::vector<std::size_t> photo_index(n, 0);
+    for (std::size_t k = 0; k < m; ++k) photo_index[photo_at[k]] = k;
+    for (std::size_t k = 0; k < m; ++k) {
+        const std::size_t i = photo_at[k];
+        if (!fell_back[i]) continue;
+        photos[k].why_selected += " Scored from its companion " +
+                                  paths[*companion_of[i]].filename().string() +
+                                  ": the RAW could not be decoded.";
+    }
     std::vector<PhotoResult> results;
     results.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (stop_requested()) return {};
-        announce(progress, ProgressStage::scoring, i + 1, n, paths[i]);
-        results.push_back(make_record(paths[i], facts[i], groups[i], profile));
+        if (raw_of[i])
+            results.push_back(companion_record(paths[i], companion_sizes[i], photos[photo_index[*raw_of[i]]]));
+        else
+            results.push_back(photos[photo_index[i]]);  // a later companion still reads it
     }
-
-    categorize_results(results, profile);
     return results;
 }
 

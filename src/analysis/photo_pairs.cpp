@@ -5,10 +5,9 @@
 namespace cull::analysis {
 
 std::string companion_raw_name(const PhotoResult& record) {
-    const std::string& why = record.why_selected;
-    if (why.size() <= COMPANION_WHY_PREFIX.size() || why.compare(0, COMPANION_WHY_PREFIX.size(), COMPANION_WHY_PREFIX) != 0)
-        return {};
-    return why.substr(COMPANION_WHY_PREFIX.size());
+    const std::string_view why = record.why_selected;
+    if (!why.starts_with(COMPANION_WHY_PREFIX)) return {};
+    return std::string(why.substr(COMPANION_WHY_PREFIX.size()));
 }
 
 std::string companion_raw_path(const PhotoResult& record) {

@@ -27,21 +27,23 @@ struct Verb {
 
 // One row per verb.
 constexpr std::array VERBS = {
-    Verb{"list", "list [-0|--null] FOLDER",
+    Verb{"list", "list [-0|--null] [--pairs] FOLDER",
          "print the photos below FOLDER, one path per line, in the order a scan reads them "
-         "(control characters shown escaped; with -0 each exact path ends with a NUL instead)",
+         "(control characters shown escaped; with -0 each exact path ends with a NUL instead; "
+         "--pairs marks each RAW+JPEG pair's JPEG with a tab and \"(companion of RAW)\")",
          run_list},
     Verb{"analyze",
          "analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N] [--no-cache] "
-         "[--max-megapixels N]",
+         "[--max-megapixels N] [--pairs together|separate]",
          "analyse the photos below FOLDER, print the category counts and groups, and write the "
          "CSV report with --report (N worker threads, 0 for all cores; --no-cache measures every "
          "photo afresh and keeps nothing; photos above N megapixels, 250 unless given, are "
-         "recorded as undecodable without decoding)",
+         "recorded as undecodable without decoding; --pairs separate analyses the RAW and the "
+         "JPEG of a RAW+JPEG pair as two photos instead of one)",
          run_analyze},
     Verb{"export",
          "export FOLDER [--profile LABEL] [--output DIR] [--no-xmp | --embed-xmp] [--by-verdict] "
-         "[--no-cache] [--max-megapixels N]",
+         "[--no-cache] [--max-megapixels N] [--pairs together|separate]",
          "analyse the photos below FOLDER, copy them into the sorted output folder "
          "(FOLDER/_TamselAI_Output unless DIR is given) with an XMP sidecar for each copy "
          "(rating, label, keywords, the reviewer's decisions from the learning history and "

@@ -1,8 +1,10 @@
 // `brevant-cull analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N] [--no-cache]
-//  [--max-megapixels N]`
+//  [--max-megapixels N] [--pairs together|separate]`
 //
 // Analyses a folder as the window's scan does, shows progress on standard
-// error, prints the category counts and the number of groups, and writes the
+// error, prints the category counts, the number of groups and of RAW+JPEG
+// pairs (when there are any; --pairs separate analyses every file as a photo
+// of its own), and writes the
 // CSV report on request. Ctrl-C stops the analysis at its next check.
 // `--report -` writes the report to standard output; the summary then goes
 // to standard error. A report path is checked before the analysis starts:
@@ -20,6 +22,7 @@
 #include "analysis/vocabulary.h"
 #include "cli/analysis_run.h"
 #include "cli/megapixels_option.h"
+#include "cli/pairs_option.h"
 #include "cli/profile_option.h"
 #include "cli/progress_display.h"
 #include "cli/terminal_text.h"
@@ -40,6 +43,7 @@ struct AnalyzeArgs {
     int jobs = 0;
     long long max_pixels = input::DEFAULT_MAX_PIXELS;
     bool use_cache = true;
+    bool pair_raw_jpeg = true;
     bool report_to_stdout() const { return report && *report == "-"; }
 };
 
@@ -98,6 +102,12 @@ std::optional<AnalyzeArgs> parse_args(std::span<const std::string> args, std::os
             const std::optional<long long> limit = parse_max_megapixels("analyze", *v, err);
             if (!limit) return std::nullopt;
             a.max_pixels = *limit;
+        } else if (!options_done && arg == "--pairs") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            const std::optional<bool> together = parse_pairs_option("analyze", *v, err);
+            if (!together) return std::nullopt;
+            a.pair_raw_jpeg = *together;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
             err << "brevant-cull analyze: unknown option '" << terminal_safe(arg) << "'\n";
             return std::nullopt;
@@ -127,6 +137,7 @@ void print_summary(const std::vector<analysis::PhotoResult>& results, std::size_
         if (!r.group_id.empty()) groups.insert(r.group_id);
     }
     out << "Photos: " << results.size() << "\n";
+    print_pairs_line(results, out);
     for (const auto& [label, rank] : analysis::CATEGORY_ORDER) {
         (void)rank;
         const auto it = counts.find(std::string(label));
@@ -180,6 +191,7 @@ int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostre
     analysis::AnalyzeOptions options;
     options.jobs = a->jobs;
     options.max_pixels = a->max_pixels;
+    options.pair_raw_jpeg = a->pair_raw_jpeg;
     const std::optional<std::vector<analysis::PhotoResult>> analysed =
         run.analyze(a->folder, a->profile, options);
     if (!analysed) return run.status();

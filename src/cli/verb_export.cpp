@@ -1,5 +1,5 @@
 // `brevant-cull export FOLDER [--profile LABEL] [--output DIR] [--no-xmp | --embed-xmp]
-//  [--by-verdict] [--no-cache] [--max-megapixels N]`
+//  [--by-verdict] [--no-cache] [--max-megapixels N] [--pairs together|separate]`
 //
 // Analyses a folder as the window's scan does, then copies every photo into
 // the sorted output folder ("_TamselAI_Output" inside FOLDER unless DIR is
@@ -9,7 +9,8 @@
 // photos; both are only read. With --by-verdict the copies are filed by the
 // reviewer's word (see ExportOptions::by_verdict). Progress goes to standard
 // error; the summary goes to standard output. An output folder given by hand
-// must not be one that a later scan of FOLDER would read. Ctrl-C during the
+// must not be one that a later scan of FOLDER would read. A RAW+JPEG pair is
+// one photo whose two files are copied together, unless --pairs separate. Ctrl-C during the
 // analysis stops it at its next check, before anything is copied.
 #include <cstddef>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "cli/data_file.h"
 #include "cli/export_summary.h"
 #include "cli/megapixels_option.h"
+#include "cli/pairs_option.h"
 #include "cli/profile_option.h"
 #include "cli/terminal_text.h"
 #include "cli/verbs.h"
@@ -49,6 +51,7 @@ struct ExportArgs {
     bool use_cache = true;
     exporting::XmpMode xmp = exporting::XmpMode::sidecar;
     bool by_verdict = false;
+    bool pair_raw_jpeg = true;
 };
 
 // The verb's arguments, or no value after saying what is wrong on `err`.
@@ -82,6 +85,14 @@ std::optional<ExportArgs> parse_args(std::span<const std::string> args, std::ost
                 }
                 a.output = fs::path(args[++i]);
             }
+        } else if (!options_done && arg == "--pairs") {
+            if (i + 1 >= args.size()) {
+                err << "brevant-cull export: " << arg << " needs a value\n";
+                return std::nullopt;
+            }
+            const std::optional<bool> together = parse_pairs_option("export", args[++i], err);
+            if (!together) return std::nullopt;
+            a.pair_raw_jpeg = *together;
         } else if (!options_done && arg == "--no-cache") {
             a.use_cache = false;
         } else if (!options_done && arg == "--by-verdict") {
@@ -170,6 +181,7 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
         AnalysisRun run("export", err, a->use_cache);
         analysis::AnalyzeOptions options;
         options.max_pixels = a->max_pixels;
+        options.pair_raw_jpeg = a->pair_raw_jpeg;
         std::optional<std::vector<analysis::PhotoResult>> analysed =
             run.analyze(a->folder, a->profile, options);
         if (!analysed) return run.status();
@@ -206,6 +218,7 @@ int run_export(std::span<const std::string> args, std::ostream& out, std::ostrea
     const bool complete = print_export_summary(out, err, results.size(), cached,
                                                export_options.reviewer_picks.size(), outcome, root,
                                                export_options.verdicts.size());
+    print_pairs_line(results, out);
     out.flush();
     return out && complete ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include "export/photo_copy.h"
 #include "export/report.h"
 #include "analysis/ai_pick.h"
+#include "analysis/photo_pairs.h"
 #include "analysis/vocabulary.h"
 #include "export/root_lock.h"
 #include "export/sidecar.h"
@@ -55,10 +56,17 @@ public:
         : decisions_(options.reviewer_picks) {
         if (decisions_.empty()) return;
         for (const auto& [group, index] : analysis::group_ai_picks(results)) ai_picks_[group] = &results[index];
+        for (const analysis::PhotoResult& r : results)
+            if (!r.group_id.empty() && !analysis::is_companion(r)) frames_[r.file_path] = &r;
     }
 
     metadata::PickRole role(const analysis::PhotoResult& record) const {
         if (record.group_id.empty()) return metadata::PickRole::none;
+        // A companion plays its RAW's part.
+        if (analysis::is_companion(record)) {
+            auto raw = frames_.find(analysis::companion_raw_path(record));
+            return raw == frames_.end() ? metadata::PickRole::none : role(*raw->second);
+        }
         auto chosen = decisions_.find(record.group_id);
         if (chosen == decisions_.end()) return metadata::PickRole::none;
         auto ai = ai_picks_.find(record.group_id);
@@ -76,10 +84,13 @@ public:
 private:
     const std::map<std::string, std::string>& decisions_;
     std::map<std::string, const analysis::PhotoResult*> ai_picks_;
+    std::map<std::string, const analysis::PhotoResult*> frames_;  // grouped RAW frames by file_path
 };
 
+// A companion carries its RAW's verdict.
 const history::Verdict* verdict_of(const analysis::PhotoResult& record, const ExportOptions& options) {
-    auto it = options.verdicts.find(record.file_path);
+    const std::string raw = analysis::companion_raw_path(record);
+    auto it = options.verdicts.find(raw.empty() ? record.file_path : raw);
     return it == options.verdicts.end() || it->second.empty() ? nullptr : &it->second;
 }
 

@@ -4,6 +4,10 @@
 // sidecar, or a packet embedded in the copy), plus the CSV report of all
 // records.
 //
+// A RAW+JPEG pair's companion (analysis/photo_pairs.h) goes where its RAW
+// goes, with its RAW's verdict and reviewer's-pick part, in its sidecar and
+// in the filing by verdict.
+//
 // Runs on the copy command's worker thread, or any thread; it only reads the
 // records and its options. Exports into the same output root within one
 // process take turns. Sources are only read, and nothing already in the

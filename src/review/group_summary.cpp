@@ -4,6 +4,7 @@
 #include <map>
 
 #include "analysis/ai_pick.h"
+#include "analysis/photo_pairs.h"
 #include "analysis/vocabulary.h"
 
 namespace cull::review {
@@ -12,7 +13,7 @@ std::vector<GroupRef> build_group_summaries(const std::vector<PhotoRef>& results
     std::vector<std::string> order;
     std::map<std::string, std::vector<PhotoRef>> members;
     for (const PhotoRef& r : results) {
-        if (r->group_id.empty()) continue;
+        if (r->group_id.empty() || analysis::is_companion(*r)) continue;
         auto [it, inserted] = members.try_emplace(r->group_id);
         if (inserted) order.push_back(r->group_id);
         it->second.push_back(r);

@@ -27,7 +27,8 @@ struct GroupSummary {
 
 using GroupRef = std::shared_ptr<const GroupSummary>;
 
-// One summary per group id of `results` (photos in no group are skipped):
+// One summary per group id of `results` (photos in no group are skipped,
+// and so are pairs' companions: a group's items are its RAW frames):
 // stack groups first, then burst groups, each block by group id as text.
 // Pure; the scan worker runs it on its own results.
 std::vector<GroupRef> build_group_summaries(const std::vector<PhotoRef>& results);

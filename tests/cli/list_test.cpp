@@ -99,7 +99,7 @@ TEST(Tool, RejectsBadArgumentsWithUsage) {
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("usage: brevant-cull"), std::string::npos);
-        EXPECT_NE(run.err.find("list [-0|--null] FOLDER"), std::string::npos);
+        EXPECT_NE(run.err.find("list [-0|--null] [--pairs] FOLDER"), std::string::npos);
     }
 }
 
@@ -109,7 +109,7 @@ TEST(Tool, HelpGoesToStandardOutput) {
         const ToolRun run = run_tool(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_NE(run.out.find("usage: brevant-cull"), std::string::npos);
-        EXPECT_NE(run.out.find("list [-0|--null] FOLDER"), std::string::npos);
+        EXPECT_NE(run.out.find("list [-0|--null] [--pairs] FOLDER"), std::string::npos);
         EXPECT_EQ(run.err, "");
     }
 }

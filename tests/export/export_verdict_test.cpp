@@ -150,5 +150,71 @@ TEST(ExportVerdicts, EmbeddedPacketCarriesTheVerdict) {
     EXPECT_EQ(f.pick_label, 3);
 }
 
+// A RAW+JPEG pair: the companion record is its RAW's, under its own name.
+PhotoResult companion(const PhotoResult& raw, const fs::path& path) {
+    PhotoResult r = raw;
+    r.file_path = path.string();
+    r.file_name = path.filename().string();
+    r.extension = path.extension().string();
+    r.why_selected = "Companion of " + raw.file_name;
+    return r;
+}
+
+TEST(ExportVerdicts, PairsTravelTogetherWithTheirRawsVerdictAndPart) {
+    test::TempDir dir;
+    const fs::path s = dir / "shoot";
+    const PhotoResult x = scored_record(s / "X.cr2", category::TOP_PICKS, "G001", 80);
+    const PhotoResult y = scored_record(s / "Y.cr2", category::BURST_GROUPS, "G001", 70);
+    const PhotoResult z = scored_record(s / "Z.nef", category::REVIEW, "", 45);
+    // X's companion comes before it and ties its score: it must not become
+    // the group's AI pick.
+    const std::vector<PhotoResult> records = {companion(x, s / "X.JPG"), x, y, companion(y, s / "Y.jpg"),
+                                              z, companion(z, s / "Z.jpg")};
+    for (const PhotoResult& r : records) test::write_bytes(r.file_path, r.file_name);
+    ExportOptions options;
+    options.reviewer_picks = {{"G001", "Y.cr2"}};
+    options.verdicts = {
+        {y.file_path, Verdict{Flag::none, 4, ColorLabel::none}},
+        {z.file_path, Verdict{Flag::reject, 0, ColorLabel::none}},
+    };
+    struct Expect {
+        const char* raw;
+        const char* companion;
+        const char* usual;
+        const char* by_verdict;
+    };
+    const Expect expected[] = {
+        {"X.cr2", "X.JPG", "01_Top_Picks", "02_Alternates"},  // the overruled AI pick
+        {"Y.cr2", "Y.jpg", "03_Burst_Groups/G001", "01_Top_Picks"},  // the reviewer's pick
+        {"Z.nef", "Z.jpg", "05_Review", "06_Rejects"},  // rejected
+    };
+    for (bool by_verdict : {false, true}) {
+        SCOPED_TRACE(by_verdict ? "by verdict" : "usual");
+        options.by_verdict = by_verdict;
+        const fs::path out = dir / (by_verdict ? "by_verdict" : "usual");
+        const ExportOutcome outcome = export_photos(records, out, options);
+        EXPECT_EQ(outcome.copied, records.size());
+        EXPECT_EQ(outcome.sidecars_written, records.size());
+        for (const Expect& e : expected) {
+            SCOPED_TRACE(e.raw);
+            const fs::path folder = out / (by_verdict ? e.by_verdict : e.usual);
+            EXPECT_EQ(slurp(folder / e.raw), e.raw);
+            EXPECT_EQ(slurp(folder / e.companion), e.companion);
+            const metadata::XmpFields raw =
+                metadata::read_sidecar_text(slurp(folder / fs::path(e.raw).replace_extension(".xmp")));
+            const metadata::XmpFields jpeg =
+                metadata::read_sidecar_text(slurp(folder / (std::string(e.companion) + ".xmp")));
+            EXPECT_EQ(jpeg.rating, raw.rating);
+            EXPECT_EQ(jpeg.label, raw.label);
+            EXPECT_EQ(jpeg.pick_label, raw.pick_label);
+            EXPECT_EQ(jpeg.keywords, raw.keywords);
+        }
+        const fs::path y_folder = out / (by_verdict ? "01_Top_Picks" : "03_Burst_Groups/G001");
+        const metadata::XmpFields y_jpeg = metadata::read_sidecar_text(slurp(y_folder / "Y.jpg.xmp"));
+        EXPECT_EQ(y_jpeg.rating, 4);       // its RAW's verdict
+        EXPECT_EQ(y_jpeg.label, "Green");  // the reviewer's pick, like its RAW
+    }
+}
+
 }  // namespace
 }  // namespace cull::exporting

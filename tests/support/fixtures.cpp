@@ -127,7 +127,8 @@ void write_multipage_tiff(const fs::path& path, const std::vector<input::RgbImag
 }
 
 void write_cfa_dng(const fs::path& path, int width, int height,
-                   const std::function<std::uint16_t(int, int)>& fn) {
+                   const std::function<std::uint16_t(int, int)>& fn,
+                   const input::RgbImage* preview) {
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif) throw std::runtime_error("cannot create " + path.string());
@@ -163,8 +164,35 @@ void write_cfa_dng(const fs::path& path, int width, int height,
         for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = fn(x, y);
         ok = TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
     }
+    if (ok && preview) {
+        ok = TIFFWriteDirectory(tif) == 1;
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(preview->width));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(preview->height));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(preview->height));
+        for (int y = 0; y < preview->height && ok; ++y) {
+            std::vector<std::uint8_t> line(preview->row(y), preview->row(y) + preview->width * 3);
+            ok = TIFFWriteScanline(tif, line.data(), static_cast<std::uint32_t>(y), 0) == 1;
+        }
+    }
     TIFFClose(tif);
     if (!ok) throw std::runtime_error("cannot write " + path.string());
+}
+
+void write_dng_of(const fs::path& path, const input::RgbImage& frame, bool with_preview) {
+    write_cfa_dng(
+        path, frame.width, frame.height,
+        [&](int x, int y) {
+            // R G / G B
+            const int channel = (y % 2 == 0) ? (x % 2 == 0 ? 0 : 1) : (x % 2 == 0 ? 1 : 2);
+            return static_cast<std::uint16_t>(frame.row(y)[x * 3 + channel] * 257);
+        },
+        with_preview ? &frame : nullptr);
 }
 
 void write_bytes(const fs::path& path, const std::string& bytes) {

@@ -63,8 +63,18 @@ void write_multipage_tiff(const std::filesystem::path& path,
 // Writes a minimal uncompressed DNG holding a 16-bit RGGB Bayer mosaic of
 // width x height sensor samples, sample (x, y) = fn(x, y) (white level 65535,
 // neutral white balance recorded). LibRaw develops it like a camera file.
+// With `preview`, the file also holds that frame as its embedded preview
+// (a reduced-resolution 8-bit RGB image in a second directory, as cameras
+// write one).
 void write_cfa_dng(const std::filesystem::path& path, int width, int height,
-                   const std::function<std::uint16_t(int, int)>& fn);
+                   const std::function<std::uint16_t(int, int)>& fn,
+                   const input::RgbImage* preview = nullptr);
+
+// A DNG whose sensor samples are taken from `frame` (same size, RGGB, each
+// 8-bit value scaled to 16 bits) and whose embedded preview is `frame`
+// itself: a camera file whose developed picture and preview show `frame`.
+void write_dng_of(const std::filesystem::path& path, const input::RgbImage& frame,
+                  bool with_preview = true);
 
 // Writes raw bytes to a file, creating parent folders.
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);
