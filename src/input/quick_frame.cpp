@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "input/content_kind.h"
+#include "input/display_decode.h"
 #include "input/decode_options.h"
 #include "input/extension.h"
 #include "input/libraw_handle.h"
@@ -97,8 +98,9 @@ std::optional<RgbImage> standard_quick_frame(const std::filesystem::path& path, 
 std::optional<RgbImage> read_quick_frame(const std::filesystem::path& path, int max_side) {
     if (max_side < 1 || !start_vips()) return std::nullopt;
     try {
-        return is_raw_extension(path_extension(path)) ? raw_quick_frame(path, max_side)
-                                                      : standard_quick_frame(path, max_side);
+        if (!is_raw_extension(path_extension(path))) return standard_quick_frame(path, max_side);
+        if (auto preview = raw_quick_frame(path, max_side)) return preview;
+        return read_display_image(path, max_side);
     } catch (...) {
         return std::nullopt;
     }

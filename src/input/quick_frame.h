@@ -3,7 +3,8 @@
 // same picture (a RAW and its camera JPEG). Never what the analysis scores.
 //
 // - RAW: the embedded preview LibRaw finds, turned upright by the file's
-//   flip; the sensor data is never developed. No preview, no frame.
+//   flip. A RAW without one (some converters' DNGs) is developed at half
+//   size as the display path does: slower, but the pair is still found.
 // - JPEG: decoded at 1/8 of its size by the decoder itself, turned upright
 //   by its EXIF orientation.
 // - HEIF: its embedded thumbnail when it has one, else its primary image;

@@ -94,7 +94,8 @@ TEST(SamePicture, FramesOfTheRawPreviewAndTheJpegMustMatch) {
 
     EXPECT_TRUE(same_picture(dir / "same.dng", dir / "same.jpg"));
     EXPECT_FALSE(same_picture(dir / "same.dng", dir / "other.jpg"));
-    EXPECT_FALSE(same_picture(dir / "bare.dng", dir / "same.jpg"));  // no preview: no check
+    EXPECT_TRUE(same_picture(dir / "bare.dng", dir / "same.jpg"));   // no preview: developed to check
+    EXPECT_FALSE(same_picture(dir / "bare.dng", dir / "other.jpg"));
     EXPECT_FALSE(same_picture(dir / "same.dng", dir / "broken.jpg"));
 }
 
@@ -211,11 +212,9 @@ TEST(AnalyzePairs, MismatchedFramesAndOrphansStayPhotos) {
     test::TempDir dir;
     test::write_dng_of(dir / "a.dng", scene_frame(1));
     test::write_image(dir / "a.jpg", scene_frame(6), "[Q=92]");     // another picture
-    test::write_dng_of(dir / "b.dng", scene_frame(2), false);       // no preview to compare
-    test::write_image(dir / "b.jpg", scene_frame(2), "[Q=92]");
     write_pair(dir / "c.dng", dir / "sub/c.jpg", scene_frame(3));   // split across folders
     const auto results = analyze_folder(dir.path(), "Auto Detect");
-    ASSERT_EQ(results.size(), 6u);
+    ASSERT_EQ(results.size(), 4u);
     for (const auto& r : results) {
         EXPECT_FALSE(is_companion(r)) << r.file_name;
         EXPECT_TRUE(r.overall_score.is_measured()) << r.file_name;
