@@ -430,14 +430,23 @@ TEST_F(Scan, GuiThreadKeepsRunningWhileTheWorkerWaits) {
 
 TEST_F(Scan, TwoScansAtOnceTheLastToFinishWins) {
     auto gate = std::make_shared<Gate>();
-    app->analyzer = emulated(shoot(3, "FIRST_"), [gate](const std::string& stage, int i) {
+    // The first worker starts polling only once the second scan has begun, so
+    // the withdrawn cancel can never reach it, however the threads are scheduled.
+    auto started = std::make_shared<Gate>();
+    const app::AnalyzeFn first = emulated(shoot(3, "FIRST_"), [gate](const std::string& stage, int i) {
         if (stage == "Reading" && i == 1) gate->wait();
     });
+    app->analyzer = [first, started](const auto& dir, const auto& profile, const auto& progress,
+                                     const auto& cancel) {
+        started->wait();
+        return first(dir, profile, progress, cancel);
+    };
     app->scan_folder();
     app->cancel_scan();  // withdrawn by the second start before the worker sees it
     app->analyzer = emulated(shoot(2, "SECOND_"));
     app->scan_folder();
     EXPECT_FALSE(app->scan_cancelled());
+    started->open();
 
     // The first to finish installs its results and disables "Cancel Scan".
     ASSERT_TRUE(QTest::qWaitFor(
