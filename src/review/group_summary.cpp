@@ -38,13 +38,16 @@ std::vector<GroupRef> build_group_summaries(const std::vector<PhotoRef>& results
         summaries.push_back(std::move(s));
     }
 
-    std::stable_sort(summaries.begin(), summaries.end(), [](const GroupRef& a, const GroupRef& b) {
-        const int ka = a->type == analysis::group_type::STACK ? 0 : 1;
-        const int kb = b->type == analysis::group_type::STACK ? 0 : 1;
-        if (ka != kb) return ka < kb;
-        return a->group < b->group;  // as text: G1000 sorts between G100 and G101
-    });
+    std::stable_sort(summaries.begin(), summaries.end(),
+                     [](const GroupRef& a, const GroupRef& b) { return group_listed_before(*a, *b); });
     return summaries;
+}
+
+bool group_listed_before(const GroupSummary& a, const GroupSummary& b) {
+    const int ka = a.type == analysis::group_type::STACK ? 0 : 1;
+    const int kb = b.type == analysis::group_type::STACK ? 0 : 1;
+    if (ka != kb) return ka < kb;
+    return a.group < b.group;  // as text: G1000 sorts between G100 and G101
 }
 
 }  // namespace cull::review

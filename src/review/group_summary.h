@@ -32,5 +32,7 @@ using GroupRef = std::shared_ptr<const GroupSummary>;
 // stack groups first, then burst groups, each block by group id as text.
 // Pure; the scan worker runs it on its own results.
 std::vector<GroupRef> build_group_summaries(const std::vector<PhotoRef>& results);
+// That order: whether `a` is listed before `b`.
+bool group_listed_before(const GroupSummary& a, const GroupSummary& b);
 
 }  // namespace cull::review

@@ -43,6 +43,7 @@ void ScanReview::clear() {
     identities_.clear();
     verdicts_.clear();
     companions_.clear();
+    complete_ = false;
     current_group_index_ = -1;
     current_group_ = nullptr;
     current_photo_ = nullptr;
@@ -61,11 +62,50 @@ void ScanReview::install(Installed scan) {
     identities_ = std::move(scan.identities);
     verdicts_ = std::move(scan.verdicts);
     companions_ = std::move(scan.companions);
+    complete_ = true;
     current_group_index_ = -1;
     current_group_ = nullptr;
     current_photo_ = nullptr;
     ai_pick_ = nullptr;
     tell(Change::installed);
+}
+
+void ScanReview::append(Installed stretch) {
+    if (results_.empty() && folder_.empty()) {
+        folder_ = std::move(stretch.folder);
+        profile_ = std::move(stretch.profile);
+    }
+    if (stretch.book) book_ = std::move(stretch.book);
+    results_.insert(results_.end(), std::make_move_iterator(stretch.results.begin()),
+                    std::make_move_iterator(stretch.results.end()));
+    // Each group where the whole scan's list puts it (stacks first), so that
+    // the end of the scan finds them in the order it would have given.
+    for (GroupRef& group : stretch.groups) {
+        if (!group) continue;
+        const auto at = std::upper_bound(groups_.begin(), groups_.end(), group,
+                                         [](const GroupRef& a, const GroupRef& b) {
+                                             return group_listed_before(*a, *b);
+                                         });
+        groups_.insert(at, std::move(group));
+    }
+    if (current_group_) {
+        const auto on = std::find(groups_.begin(), groups_.end(), current_group_);
+        if (on != groups_.end()) current_group_index_ = static_cast<int>(on - groups_.begin());
+    }
+    // A group settles once, so nothing restored here can overwrite a
+    // decision made during the scan.
+    reviewed_.merge(stretch.restored.reviewed);
+    your_picks_.merge(stretch.restored.your_picks);
+    identities_.merge(stretch.identities);
+    verdicts_.merge(stretch.verdicts);
+    companions_.merge(stretch.companions);
+    complete_ = false;
+    tell(Change::appended);
+}
+
+void ScanReview::complete_scan() {
+    complete_ = true;
+    tell(Change::completed);
 }
 
 void ScanReview::record_decision(const std::string& folder_text, const std::string& group_id,

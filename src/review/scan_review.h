@@ -37,6 +37,8 @@ public:
         decision,   // a group's reviewer's pick changed
         on_show,    // the group or the photo on show changed
         verdict,    // a photo's verdict changed (the string is its file_path)
+        appended,   // settled records of a running scan were added
+        completed,  // the running scan ended with every record in
     };
     using Listener = std::function<void(Change change, const std::string& group_id)>;
 
@@ -79,6 +81,13 @@ public:
     // decision book of the last scan is kept: decisions outlive scans.
     void clear();
     void install(Installed scan);
+    // A stretch of a running scan's settled records, as prepare() made it
+    // from them: added after those already in, with what it restored. The
+    // first stretch also brings the folder, the profile and the book.
+    // Nothing on show changes.
+    void append(Installed stretch);
+    // The running scan ended, and every one of its records is in.
+    void complete_scan();
     // A decision just written to the history, as recorded (its folder text,
     // group id, AI pick and the reviewer's pick). Into the book; and, when it
     // is for a group of this scan with the same AI pick, that group's
@@ -105,6 +114,9 @@ public:
     const std::vector<PhotoRef>& results() const { return results_; }
     const std::vector<GroupRef>& groups() const { return groups_; }
     const std::filesystem::path& folder() const { return folder_; }
+    // Whether the results are those of a completed scan (installed, or
+    // appended to the end); a running or cancelled scan's are not.
+    bool complete() const { return complete_; }
     const std::string& profile() const { return profile_; }
     const std::set<std::string>& reviewed() const { return reviewed_; }
     const std::map<std::string, std::string>& your_picks() const { return your_picks_; }
@@ -154,6 +166,7 @@ private:
     std::map<std::string, history::FileIdentity> identities_;
     std::map<std::string, PhotoVerdict> verdicts_;
     std::map<std::string, PhotoRef> companions_;
+    bool complete_ = false;
     int current_group_index_ = -1;
     GroupRef current_group_;
     PhotoRef current_photo_;

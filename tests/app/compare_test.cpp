@@ -262,7 +262,8 @@ TEST_F(CompareTest, FollowsTheNextGroupAfterADecisionAndClosesWithoutAGroup) {
     // A new scan starting closes it.
     app->folder->setText(QString::fromStdString(photos.path().string()));
     app->analyzer = [](const std::filesystem::path&, const std::string&, const analysis::ProgressCallback&,
-                       const analysis::CancelCallback&) { return std::vector<analysis::PhotoResult>{}; };
+                       const analysis::CancelCallback&,
+                       const app::SettledFn&) { return std::vector<analysis::PhotoResult>{}; };
     app->scan_folder();
     EXPECT_FALSE(view());
 }

@@ -139,46 +139,90 @@ TEST_F(DecisionsTest, UseThisOnCardsKeepsTheSelection) {
     EXPECT_TRUE(caption(2)->text().startsWith("YOUR PICK - c.jpg\n"));
 }
 
-TEST_F(DecisionsTest, NothingToRecordShowsNoSelection) {
-    app->accept_button->click();
-    app->use_selected_button->click();
-    ASSERT_EQ(dialogs.calls.size(), 2u);
-    EXPECT_EQ(dialogs.calls[0].title, "No selection");
-    EXPECT_EQ(dialogs.calls[0].text, "Select a group or photo first.");
-    EXPECT_EQ(dialogs.calls[1].title, "No selection");
-    EXPECT_EQ(dialogs.calls[1].text,
-              "Select a photo in the grid first, then click Use Selected Instead.");
-    EXPECT_FALSE(std::filesystem::exists(jsonl()));
-}
+// The decision buttons obey the keys' rule: they act on the group on show
+// only, and are disabled, saying why, in every other state.
+TEST_F(DecisionsTest, ButtonsActOnlyOnTheGroupOnShow) {
+    enum class Start { Nothing, GroupOpen, GroupFramePicked, LoneWhileGroupOpen, LoneNoGroup, GroupPhotoInPhotoView,
+                       GroupLeftFromOtherView, GroupHiddenByFilter };
+    struct Case {
+        const char* name;
+        Start start;
+        bool accept;        // Accept AI Pick acts
+        bool use_selected;  // Use Selected acts
+        const char* why;    // the disabled buttons' tooltip (accept's, else use selected's)
+    };
+    const Case cases[] = {
+        {"start-up", Start::Nothing, false, false, "Open a group first."},
+        {"group opened", Start::GroupOpen, true, true, ""},
+        {"another frame of it", Start::GroupFramePicked, true, true, ""},
+        {"lone photo over an open group", Start::LoneWhileGroupOpen, false, false,
+         "The photo on show is in no group: there is no pick to make for it."},
+        {"lone photo, no group", Start::LoneNoGroup, false, false,
+         "The photo on show is in no group: there is no pick to make for it."},
+        {"a frame in the photo view", Start::GroupPhotoInPhotoView, true, true, ""},
+        {"group left from the group view", Start::GroupLeftFromOtherView, false, false,
+         "Group G001 is not the row selected in the table: select its row to decide on it."},
+        {"group hidden by the filter", Start::GroupHiddenByFilter, false, false,
+         "Group G001 is not the row selected in the table: select its row to decide on it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        install_review();
+        switch (c.start) {
+        case Start::Nothing:
+            break;
+        case Start::GroupOpen:
+            app->populate_main_table();
+            break;
+        case Start::GroupFramePicked:
+            app->populate_main_table();
+            app->select_grid_photo(app->current_group->items[2]);
+            break;
+        case Start::LoneWhileGroupOpen:
+            app->populate_main_table();
+            select_lone_in_photo_view();
+            break;
+        case Start::LoneNoGroup:
+            select_lone_in_photo_view();
+            break;
+        case Start::GroupPhotoInPhotoView:
+            app->view_mode->setCurrentText(QStringLiteral("All Photos"));
+            app->populate_main_table();
+            click_row(*app, row("photo::" + (photos / "b.jpg").string()));
+            break;
+        case Start::GroupLeftFromOtherView:
+            app->populate_main_table();
+            app->view_mode->setCurrentText(QStringLiteral("All Photos"));
+            app->populate_main_table();
+            break;
+        case Start::GroupHiddenByFilter:
+            app->populate_main_table();
+            app->filter_var->setCurrentText(QStringLiteral("Rejects"));
+            app->populate_main_table();
+            break;
+        }
+        EXPECT_EQ(app->accept_button->isEnabled(), c.accept);
+        EXPECT_EQ(app->use_selected_button->isEnabled(), c.use_selected);
+        if (!c.accept) EXPECT_EQ(app->accept_button->toolTip(), c.why);
+        if (c.accept) EXPECT_TRUE(app->accept_button->toolTip().startsWith("Accept AI Pick"));
+        for (int i = 0; i < card_count(); ++i) EXPECT_EQ(use_this(i)->isEnabled(), c.accept) << "card " << i;
 
-TEST_F(DecisionsTest, LonePhotoWhileAGroupIsStillOpen) {
-    install_review();
-    app->populate_main_table();  // opens G001
-    select_lone_in_photo_view();
-
-    app->accept_button->click();
-    EXPECT_EQ(records().back()["ai_pick"], "a.jpg");
-    EXPECT_EQ(records().back()["user_pick"], "a.jpg");
-    EXPECT_TRUE(last_box().text.contains("\nGroup: G001\n"));
-
-    app->use_selected_button->click();
-    EXPECT_EQ(records().back()["ai_pick"], "a.jpg");
-    EXPECT_EQ(records().back()["user_pick"], "lone.jpg");
-    EXPECT_TRUE(last_box().text.contains("\nGroup: No group\n"));
-    EXPECT_EQ(app->group_counter_label->text(), "Group 1 of 1 | Reviewed 1 | Remaining 0");
-}
-
-TEST_F(DecisionsTest, LonePhotoWithNoGroupOpened) {
-    install_review();
-    select_lone_in_photo_view();  // the photo view's fill opens no group
-    EXPECT_EQ(app->group_counter_label->text(), "Group 0 of 0 | Reviewed 0 | Remaining 0");
-
-    app->accept_button->click();
-    EXPECT_EQ(records().back()["ai_pick"], "lone.jpg");
-    EXPECT_EQ(records().back()["user_pick"], "lone.jpg");
-    EXPECT_EQ(records().back()["group_id"], "");
-    EXPECT_TRUE(last_box().text.contains("\nGroup: No group\n"));
-    EXPECT_EQ(app->group_counter_label->text(), "Group 0 of 1 | Reviewed 0 | Remaining 1");
+        // A click on a disabled button records nothing; an enabled one records
+        // a decision on the group on show, about one of its frames.
+        const std::size_t before = std::filesystem::exists(jsonl()) ? records().size() : 0;
+        app->use_selected_button->click();
+        app->accept_button->click();
+        const std::size_t after = std::filesystem::exists(jsonl()) ? records().size() : 0;
+        EXPECT_EQ(after - before, (c.accept ? 1u : 0u) + (c.use_selected ? 1u : 0u));
+        if (after > before) {
+            for (std::size_t i = before; i < after; ++i) {
+                EXPECT_EQ(records()[i]["group_id"], "G001");
+                EXPECT_NE(records()[i]["user_pick"], "lone.jpg");
+            }
+        }
+    }
 }
 
 TEST_F(DecisionsTest, LearningLineBands) {

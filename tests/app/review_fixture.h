@@ -80,7 +80,7 @@ protected:
     void use_real_analysis() {
         app->analyzer = [](const std::filesystem::path& folder, const std::string& profile,
                            const analysis::ProgressCallback& progress,
-                           const analysis::CancelCallback& cancel) {
+                           const analysis::CancelCallback& cancel, const app::SettledFn&) {
             return analysis::analyze_folder(folder, profile, progress, cancel);
         };
     }

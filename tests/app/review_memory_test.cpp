@@ -45,7 +45,7 @@ protected:
     void use_shoot(app::TamselApp& window) {
         window.analyzer = [shoot = shoot, scans = &scans](const std::filesystem::path&,
                                                           const std::string& profile, const auto&,
-                                                          const auto&) {
+                                                          const auto&, const auto&) {
             ++*scans;
             std::vector<analysis::PhotoResult> found = shoot;
             if (profile == "Landscape") found[1].overall_score = analysis::Score::measured(95.0);

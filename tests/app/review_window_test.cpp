@@ -136,7 +136,7 @@ TEST_F(ReviewWindowTest, ACancelledScanClearsTheTableSoNoRowIsLeftThatDoesNothin
     install_groups(3, 3);
     app->populate_main_table();
     app->analyzer = [](const std::filesystem::path&, const std::string&, const analysis::ProgressCallback&,
-                       const analysis::CancelCallback& cancel) {
+                       const analysis::CancelCallback& cancel, const app::SettledFn&) {
         while (!cancel()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return std::vector<analysis::PhotoResult>{};
     };

@@ -55,7 +55,8 @@ using Hook = std::function<void(const std::string& stage, int i)>;
 app::AnalyzeFn emulated(std::vector<analysis::PhotoResult> photos, Hook hook = {}) {
     return [photos, hook](const std::filesystem::path&, const std::string&,
                           const analysis::ProgressCallback& progress,
-                          const analysis::CancelCallback& cancel) -> std::vector<analysis::PhotoResult> {
+                          const analysis::CancelCallback& cancel,
+                          const app::SettledFn&) -> std::vector<analysis::PhotoResult> {
         const int n = static_cast<int>(photos.size());
         for (const char* stage : {"Reading", "Scoring"}) {
             const auto step_stage = stage == std::string("Reading") ? analysis::ProgressStage::reading
@@ -186,14 +187,15 @@ TEST_F(Scan, CacheWarningIsShownOnceTheResultsAreIn) {
     const std::string warning = "Measurement cache not updated: disk full";
     auto inner = emulated(shoot(3));
     auto texts = std::make_shared<std::vector<std::string>>();
-    app->analyzer = [=](const auto& d, const auto& p, const auto& progress, const auto& cancel) {
+    app->analyzer = [=](const auto& d, const auto& p, const auto& progress, const auto& cancel,
+                        const auto& settled) {
         app::ScanAnalysis out = inner(
             d, p,
             [&](const std::string& t, const analysis::ProgressStep& step) {
                 texts->push_back(t);
                 progress(t, step);
             },
-            cancel);
+            cancel, settled);
         out.cache_warning = warning;
         return out;
     };
@@ -247,10 +249,10 @@ TEST_F(Scan, CompletedScanFillsTheWindow) {
     std::filesystem::path seen_dir;
     auto inner = emulated(shoot(6));
     app->analyzer = [&, inner](const std::filesystem::path& d, const std::string& p, const auto& progress,
-                               const auto& cancel) {
+                               const auto& cancel, const auto& settled) {
         seen_dir = d;
         seen_profile = p;
-        return inner(d, p, progress, cancel);
+        return inner(d, p, progress, cancel, settled);
     };
     app->profile->setCurrentIndex(2);
     app->scan_folder();
@@ -332,7 +334,8 @@ TEST_F(Scan, CancelWhileReadingEndsCancelledAndClearsTheOldRows) {
     auto inner = emulated(shoot(40), [gate](const std::string& stage, int i) {
         if (stage == "Reading" && i == 7) gate->wait();
     });
-    app->analyzer = [=](const auto& d, const auto& p, const auto& progress, const auto& cancel) {
+    app->analyzer = [=](const auto& d, const auto& p, const auto& progress, const auto& cancel,
+                        const auto& settled) {
         return inner(
             d, p,
             [&, texts, texts_mutex](const std::string& t, const analysis::ProgressStep& step) {
@@ -340,7 +343,7 @@ TEST_F(Scan, CancelWhileReadingEndsCancelledAndClearsTheOldRows) {
                 texts->push_back(t);
                 progress(t, step);
             },
-            cancel);
+            cancel, settled);
     };
     app->scan_folder();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->feedback_status->text() == "Reading: 7/40"; }, 20000));
@@ -383,7 +386,7 @@ TEST_F(Scan, CancelDuringTheLastPhotoDiscardsAFinishedAnalysis) {
 }
 
 TEST_F(Scan, FailingAnalysisReportsScanFailed) {
-    app->analyzer = [](const auto&, const auto&, const auto& progress,
+    app->analyzer = [](const auto&, const auto&, const auto& progress, const auto&,
                        const auto&) -> std::vector<analysis::PhotoResult> {
         progress("Reading 1/2: a.jpg", {analysis::ProgressStage::reading, 1, 2});
         throw std::runtime_error("Could not list /photos: permission denied");
@@ -437,9 +440,9 @@ TEST_F(Scan, TwoScansAtOnceTheLastToFinishWins) {
         if (stage == "Reading" && i == 1) gate->wait();
     });
     app->analyzer = [first, started](const auto& dir, const auto& profile, const auto& progress,
-                                     const auto& cancel) {
+                                     const auto& cancel, const auto& settled) {
         started->wait();
-        return first(dir, profile, progress, cancel);
+        return first(dir, profile, progress, cancel, settled);
     };
     app->scan_folder();
     app->cancel_scan();  // withdrawn by the second start before the worker sees it

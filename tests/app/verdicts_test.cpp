@@ -49,7 +49,7 @@ protected:
     }
     void use_shoot(app::TamselApp& window) {
         window.analyzer = [shoot = shoot](const std::filesystem::path&, const std::string&, const auto&,
-                                          const auto&) { return shoot; };
+                                          const auto&, const auto&) { return shoot; };
     }
     void finish_scans() {
         EXPECT_TRUE(QTest::qWaitFor([] { return app::running_workers() == 0; }, 20000));

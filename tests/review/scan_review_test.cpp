@@ -150,5 +150,45 @@ TEST_F(ScanReviewTest, AReviewerPickThatIsNoMemberGoesToNoExport) {
     EXPECT_TRUE(review.reviewer_picks().empty());
 }
 
+// A running scan's stretches, appended one after the other, leave the review
+// as one install of the whole list would: records, groups in their listed
+// order (a stack found later still comes first), restored decisions; only
+// the end of the scan makes it complete.
+TEST_F(ScanReviewTest, StretchesAppendedEqualOneInstall) {
+    results.push_back(photo(shoot, "h.jpg", "G004", 30, cat::STACK_GROUPS));
+    results.push_back(photo(shoot, "i.jpg", "G004", 20, cat::STACK_GROUPS));
+    const std::vector<nlohmann::json> history = {decision(shoot, "choose_this_instead", "G001", "b.jpg", "a.jpg"),
+                                                 decision(shoot, "accept_ai_pick", "G004", "h.jpg", "h.jpg")};
+    auto book = std::make_shared<history::DecisionBook>(history::DecisionBook::from_events(history));
+    ScanReview whole;
+    whole.install(ScanReview::prepare(results, shoot, "Sports/Action", book));
+
+    for (const auto& [from, to] : {std::pair<std::size_t, std::size_t>{0, 3}, {3, 7}, {7, 9}}) {
+        std::vector<PhotoRef> stretch(results.begin() + static_cast<long>(from), results.begin() + static_cast<long>(to));
+        ScanReview::Installed piece = ScanReview::prepare(stretch, shoot, "Sports/Action", book);
+        if (from != 0) piece.book = nullptr;
+        review.append(std::move(piece));
+        EXPECT_FALSE(review.complete());
+        if (from == 0) {
+            review.open_group(review.groups()[0]);
+            review.set_group_index(0);
+        }
+    }
+    EXPECT_EQ(review.results(), whole.results());
+    ASSERT_EQ(review.groups().size(), whole.groups().size());
+    for (std::size_t i = 0; i < whole.groups().size(); ++i)
+        EXPECT_EQ(review.groups()[i]->group, whole.groups()[i]->group) << i;
+    EXPECT_EQ(review.groups()[0]->group, "G004");
+    EXPECT_EQ(review.reviewed(), whole.reviewed());
+    EXPECT_EQ(review.your_picks(), whole.your_picks());
+    EXPECT_EQ(review.folder(), shoot);
+    // The group on show keeps its place in the list as groups come in before it.
+    EXPECT_EQ(review.current_group()->group, "G001");
+    EXPECT_EQ(review.current_group_index(), 1);
+    review.complete_scan();
+    EXPECT_TRUE(review.complete());
+    EXPECT_EQ(heard.back().first, ScanReview::Change::completed);
+}
+
 }  // namespace
 }  // namespace cull::review

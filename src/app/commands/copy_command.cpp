@@ -34,7 +34,8 @@ constexpr int ANIMATION_STEP_MS = 12;
 
 
 void TamselApp::copy_files() {
-    if (results.empty()) {
+    // A running or cancelled scan's rows are reviewable, but not a shoot to copy.
+    if (results.empty() || !scan_review.complete()) {
         dialogs.error(QStringLiteral("No results"), QStringLiteral("Scan a folder first."));
         return;
     }

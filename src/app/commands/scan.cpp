@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTreeView>
 #include <algorithm>
 #include <chrono>
@@ -49,13 +51,17 @@ QString error_text(const std::exception_ptr& failure) {
 
 AnalyzeFn default_analyzer(std::shared_ptr<const std::atomic<bool>> pairs) {
     return [pairs](const std::filesystem::path& dir, const std::string& profile_label,
-                   const analysis::ProgressCallback& progress, const analysis::CancelCallback& cancel) {
+                   const analysis::ProgressCallback& progress, const analysis::CancelCallback& cancel,
+                   const SettledFn& settled) {
         // Opened per scan on the worker: a store that has given up is retried
         // next time, and no lock is shared with the GUI thread.
         const auto store = cache::FactsStore::open_default();
         analysis::AnalyzeOptions options;
         options.cache = store.get();
         if (pairs) options.pair_raw_jpeg = pairs->load();
+        options.settled = settled;
+        // The reviewer looks at photos while the scan runs: those come first.
+        options.background = true;
         ScanAnalysis out(analysis::analyze_folder(dir, profile_label, progress, cancel, options));
         // Read once the analysis has ended: the cache's trouble is known by then.
         out.cache_warning = store->warning();
@@ -109,6 +115,11 @@ void TamselApp::scan_folder() {
     }
 
     cancel_scan_requested->store(false);
+    const std::uint64_t generation = scan_generation->load() + 1;
+    scan_generation->store(generation);
+    scan_ready = 0;
+    scan_total = 0;
+    scan_progress_line.clear();
     focus_at_scan_start = root->focusWidget();
     scan_start_time = wall_clock_seconds();
     scan_pace = ScanPace{};
@@ -142,8 +153,11 @@ void TamselApp::scan_folder() {
     // never waited for.
     const std::string failed = start_worker([box = post_box, cancel = cancel_scan_requested,
                                              analyze = analyzer, dir, profile_label, history_file,
-                                             verdict_file, this] {
-        work(box, cancel, analyze, dir, profile_label, history_file, verdict_file, this);
+                                             verdict_file, generation,
+                                             live = std::shared_ptr<const std::atomic<std::uint64_t>>(
+                                                 scan_generation),
+                                             this] {
+        work(box, cancel, analyze, dir, profile_label, history_file, verdict_file, generation, live, this);
     });
     if (!failed.empty()) {
         dialogs.error(QStringLiteral("Scan failed"), QString::fromStdString(failed));
@@ -154,17 +168,50 @@ void TamselApp::scan_folder() {
 void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<bool>> cancel,
                      AnalyzeFn analyze, std::filesystem::path dir, std::string profile_label,
                      std::filesystem::path history_file, std::filesystem::path verdict_file,
+                     std::uint64_t generation, std::shared_ptr<const std::atomic<std::uint64_t>> live,
                      TamselApp* app) {
     std::vector<analysis::PhotoResult> found;
     std::exception_ptr failure;
     std::string notice;  // the cache's warning, shown again once the results are in
+    // Settled stretches are matched to the decisions and verdicts known at
+    // the start; those made meanwhile can only be on stretches already shown.
+    std::size_t streamed = 0;
+    std::shared_ptr<history::DecisionBook> stream_book;
+    std::optional<history::VerdictBook> stream_verdicts;
+    std::string stream_journal_error;
+    const auto on_settled = [&](const analysis::SettledStretch& stretch) {
+        if (stretch.records.empty()) return;
+        if (!stream_book) {
+            stream_book = std::make_shared<history::DecisionBook>(read_decisions(history_file));
+            if (!verdict_file.empty())
+                stream_verdicts = history::VerdictBook::read(verdict_file, &stream_journal_error);
+        }
+        std::vector<PhotoRef> refs;
+        refs.reserve(stretch.records.size());
+        for (const auto& r : stretch.records) refs.push_back(std::make_shared<const analysis::PhotoResult>(r));
+        ScanReview::Installed piece = ScanReview::prepare(std::move(refs), dir, profile_label, stream_book,
+                                                          stream_verdicts ? &*stream_verdicts : nullptr);
+        // The window's book takes the decisions made from now on: its own,
+        // read apart from the one this worker goes on matching with.
+        piece.book = streamed == 0 ? std::make_shared<history::DecisionBook>(read_decisions(history_file))
+                                   : nullptr;
+        if (streamed == 0 && !stream_journal_error.empty())
+            box->post([app, text = from_utf8("Verdicts not restored: " + stream_journal_error)] {
+                app->feedback_status->setText(text);
+            });
+        streamed += stretch.records.size();
+        box->post([app, generation, piece = std::move(piece), ready = stretch.ready,
+                   total = stretch.total]() mutable {
+            app->append_settled(generation, std::move(piece), ready, total);
+        });
+    };
     try {
         ScanAnalysis analysed = analyze(
             dir, profile_label,
             [&](const std::string& text, const analysis::ProgressStep& step) {
                 post_progress(box, app, text, step);
             },
-            [&] { return cancel->load(); });
+            [&] { return cancel->load(); }, on_settled);
         found = std::move(analysed.results);
         notice = std::move(analysed.cache_warning);
     } catch (...) {
@@ -179,13 +226,14 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
     }
 
     if (!failure && cancel->load()) {
-        box->post([app] {
-            // The old rows would lead nowhere: the table goes with the results.
-            app->clear_results_view();
-            app->status->setText(QStringLiteral("Scan cancelled."));
-            app->feedback_status->setText(QStringLiteral("Scan cancelled."));
-            app->set_progress(0);
-        });
+        box->post([app, generation] { app->keep_cancelled_rows(generation); });
+    } else if (!failure && streamed > 0 && streamed == found.size() && live->load() == generation) {
+        // Everything is on screen already: the window stays as the stream
+        // left it.
+        box->post([app, generation, dir] { app->complete_streamed_scan(generation, dir); });
+        box->post([app] { app->set_progress(100); });
+        if (!notice.empty())
+            box->post([app, text = from_utf8(notice)] { app->status->setText(text); });
     } else if (!failure) {
         try {
             std::vector<PhotoRef> refs;
@@ -203,7 +251,10 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
                 box->post([app, text = from_utf8("Verdicts not restored: " + journal_error)] {
                     app->feedback_status->setText(text);
                 });
-            box->post([app, scan = std::move(scan), dir]() mutable {
+            box->post([app, scan = std::move(scan), dir, generation]() mutable {
+                // The last scan to finish wins: stretches of any other are
+                // dropped from now on.
+                app->scan_generation->store(generation);
                 app->scan_review.install(std::move(scan));
                 app->populate_main_table();
                 app->scan_completed(dir);
@@ -222,6 +273,97 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
         });
     }
     box->post([app] { app->cancel_button->setEnabled(false); });
+}
+
+void TamselApp::append_settled(std::uint64_t generation, ScanReview::Installed stretch, std::size_t ready,
+                               std::size_t total) {
+    if (generation != scan_generation->load() || scan_review.complete()) return;
+    // The row at the top of the table, and where it is, so that rows put in
+    // above it leave what the reviewer sees where it was.
+    const QPersistentModelIndex anchor(tree->indexAt(QPoint(1, 1)));
+    const int anchor_top = anchor.isValid() ? tree->visualRect(anchor).top() : 0;
+    if (results.empty()) {
+        // The rows of the scan before go as the first of this one arrive.
+        tree->selectionModel()->clear();
+        if (results_model->layout() == ResultsModel::Layout::Groups)
+            results_model->show_groups({});
+        else
+            results_model->show_photos({});
+    }
+    scan_review.append(std::move(stretch));
+    if (results_model->layout() == ResultsModel::Layout::Groups)
+        results_model->append_groups(group_summaries);
+    else
+        results_model->append_photos(results);
+    if (anchor.isValid()) {
+        const int moved = tree->visualRect(anchor).top() - anchor_top;
+        if (moved != 0) {
+            QScrollBar* bar = tree->verticalScrollBar();
+            const int row_height = std::max(1, tree->visualRect(anchor).height());
+            bar->setValue(bar->value() +
+                          (tree->verticalScrollMode() == QAbstractItemView::ScrollPerPixel ? moved
+                                                                                           : moved / row_height));
+        }
+    }
+    scan_ready = ready;
+    scan_total = total;
+    update_stat_labels();
+    update_group_counter();
+    show_scan_status();
+    // The first group opens as soon as it exists, unless the reviewer is
+    // already looking at something.
+    if (!current_group && !current_photo && !group_summaries.empty() &&
+        view_mode->currentText() == QLatin1String("Groups") && !tree->selectionModel()->hasSelection())
+        select_group_by_index(0);
+}
+
+void TamselApp::complete_streamed_scan(std::uint64_t generation, const std::filesystem::path& dir) {
+    if (generation != scan_generation->load()) return;
+    scan_review.complete_scan();
+    scan_ready = 0;
+    scan_total = 0;
+    refresh_learning_status();
+    update_stat_labels();
+    update_group_counter();
+    feedback_status->setText(QStringLiteral("Select a group to review images."));
+    status->setText(QStringLiteral(
+        "Scan complete. Click a group, compare the grid, then Accept AI Pick or Use Selected."));
+    scan_completed(dir);
+}
+
+void TamselApp::keep_cancelled_rows(std::uint64_t generation) {
+    if (generation != scan_generation->load()) return;  // a newer scan runs: its window
+    if (results.empty()) {
+        // The old rows would lead nowhere: the table goes with the results.
+        clear_results_view();
+        status->setText(QStringLiteral("Scan cancelled."));
+        feedback_status->setText(QStringLiteral("Scan cancelled."));
+    } else {
+        const QString ready = QLocale(QLocale::English).toString(static_cast<qulonglong>(scan_review.photo_count()));
+        status->setText(QStringLiteral("Scan cancelled. %1 photos ready to review.").arg(ready));
+        feedback_status->setText(QStringLiteral("Scan cancelled."));
+        if (!current_photo) show_start_up_review_texts();
+    }
+    scan_ready = 0;
+    scan_total = 0;
+    set_progress(0);
+}
+
+QString TamselApp::ready_text() const {
+    if (scan_ready == 0 || scan_review.complete()) return {};
+    const QLocale english(QLocale::English);
+    return QStringLiteral("Analysing\u2026 %1 of %2 photos ready to review")
+        .arg(english.toString(static_cast<qulonglong>(scan_ready)),
+             english.toString(static_cast<qulonglong>(scan_total)));
+}
+
+void TamselApp::show_scan_status() {
+    const QString ready = ready_text();
+    if (ready.isEmpty()) {
+        if (!scan_progress_line.isEmpty()) status->setText(scan_progress_line);
+        return;
+    }
+    status->setText(scan_progress_line.isEmpty() ? ready : ready + QStringLiteral("  |  ") + scan_progress_line);
 }
 
 void TamselApp::scan_completed(const std::filesystem::path& dir) {
@@ -299,8 +441,9 @@ void show_scan_progress(TamselApp& app, const QString& text, const std::optional
     // Until a photo is known to be read there is no pace to go by.
     const QString remaining = estimate.remaining ? TamselApp::format_seconds(*estimate.remaining)
                                                  : QStringLiteral("--:--");
-    app.status->setText(QStringLiteral("%1 %2/%3  |  Elapsed %4  |  Remaining ~%5")
-                            .arg(stage, done, total, TamselApp::format_seconds(elapsed), remaining));
+    app.scan_progress_line = QStringLiteral("%1 %2/%3  |  Elapsed %4  |  Remaining ~%5")
+                                 .arg(stage, done, total, TamselApp::format_seconds(elapsed), remaining);
+    app.show_scan_status();
     app.feedback_status->setText(QStringLiteral("%1: %2/%3").arg(stage, done, total));
 }
 }  // namespace

@@ -20,6 +20,11 @@ public:
         std::lock_guard lock(mutex_);
         instead_ = std::move(shown_instead);
     }
+    // More pairs, as a running scan settles them.
+    void add(const std::map<std::string, std::string>& more) {
+        std::lock_guard lock(mutex_);
+        for (const auto& [raw, companion] : more) instead_[raw] = companion;
+    }
     // The key whose file is decoded for `key`: its companion's, or itself.
     DisplayKey shown_key(const DisplayKey& key) const {
         std::lock_guard lock(mutex_);

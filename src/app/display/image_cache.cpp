@@ -179,7 +179,13 @@ void TamselApp::show_preview_facts(const DisplayImages::Entry& entry) {
 void TamselApp::toggle_clipping_overlay() {
     clipping_overlay = !clipping_overlay;
     if (current_photo) show_preview_image();
+    show_preview_caption();
+    // Every view on show follows, so J never switches one off unseen.
     if (loupe) loupe->set_clipping(clipping_overlay);
+    if (full_view) full_view->set_clipping(clipping_overlay);
+    if (compare) compare->set_clipping(clipping_overlay);
+    status->setText(clipping_overlay ? QStringLiteral("Clipping shown: blown highlights red, blocked shadows blue (J hides it).")
+                                     : QStringLiteral("Clipping hidden (J shows it)."));
 }
 
 void TamselApp::on_display_image(const DisplayKey& key) {

@@ -310,7 +310,8 @@ void TamselApp::show_preview_caption() {
     }
     const QString badge = photo_badge(current_photo);
     preview_name_label->setText(QString::fromStdString(current_photo->file_name) +
-                                (badge.isEmpty() ? QString() : QStringLiteral("   ") + badge));
+                                (badge.isEmpty() ? QString() : QStringLiteral("   ") + badge) +
+                                (clipping_overlay ? QStringLiteral("   Clipping (J)") : QString()));
 }
 
 }  // namespace cull::app

@@ -28,14 +28,14 @@ void TamselApp::on_review_changed(ScanReview::Change change, const std::string& 
         results_model->reviewed_changed({});
         verdict_undo.clear();
         update_verdict_counter();
-        {
-            // A pair is shown from its companion, which decodes faster.
-            std::map<std::string, std::string> shown_instead;
-            for (const PhotoRef& r : results)
-                if (const PhotoRef companion = r ? scan_review.companion_of(r->file_path) : nullptr)
-                    shown_instead[r->file_path] = companion->file_path;
-            display_sources->set(std::move(shown_instead));
-        }
+        display_sources->set(shown_from_companions());
+        break;
+    case ScanReview::Change::appended:
+        // The new rows read their marks as they are painted.
+        update_verdict_counter();
+        display_sources->add(shown_from_companions());
+        break;
+    case ScanReview::Change::completed:
         break;
     case ScanReview::Change::reviewed:
         results_model->reviewed_changed(group_id);
@@ -50,6 +50,16 @@ void TamselApp::on_review_changed(ScanReview::Change change, const std::string& 
         on_verdict_changed(group_id);
         break;
     }
+    update_decision_buttons();
+}
+
+std::map<std::string, std::string> TamselApp::shown_from_companions() const {
+    // A pair is shown from its companion, which decodes faster.
+    std::map<std::string, std::string> shown_instead;
+    for (const PhotoRef& r : results)
+        if (const PhotoRef companion = r ? scan_review.companion_of(r->file_path) : nullptr)
+            shown_instead[r->file_path] = companion->file_path;
+    return shown_instead;
 }
 
 void TamselApp::refresh_your_pick_badges() {

@@ -93,6 +93,50 @@ void TamselApp::show_group(const GroupRef& group_in, bool preserve_selection) {
         group_scroll->setValue(0);
     request_display_images();
     if (compare) update_compare();
+    update_decision_buttons();
+}
+
+namespace {
+
+// A decision button that would do nothing is disabled, its tooltip saying
+// why; enabled again, it gets its own tooltip back.
+void set_blocked(QAbstractButton* button, const QString& why) {
+    if (!button) return;
+    static const char* const own = "own_tool_tip";
+    static const char* const shown_why = "blocked_why";
+    // A tooltip other than the reason last shown is the button's own (the
+    // key table names its keys there, also while it is disabled).
+    if (button->toolTip() != button->property(shown_why).toString())
+        button->setProperty(own, button->toolTip());
+    button->setEnabled(why.isEmpty());
+    button->setProperty(shown_why, why);
+    button->setToolTip(why.isEmpty() ? button->property(own).toString() : why);
+}
+
+}  // namespace
+
+QString TamselApp::decision_blocked_reason() const {
+    if (group_on_show()) return {};
+    if (current_photo && current_photo->group_id.empty())
+        return QStringLiteral("The photo on show is in no group: there is no pick to make for it.");
+    if (current_group)
+        return QStringLiteral("Group %1 is not the row selected in the table: select its row to decide on it.")
+            .arg(qs(current_group->group));
+    return QStringLiteral("Open a group first.");
+}
+
+void TamselApp::update_decision_buttons() {
+    const QString why = decision_blocked_reason();
+    set_blocked(accept_button, why);
+    // Use Selected names the photo on show as the group's pick: it must be
+    // one of the group's frames.
+    QString why_selected = why;
+    if (why.isEmpty() && (!current_photo || current_photo->group_id != current_group->group))
+        why_selected = QStringLiteral("The photo on show is not in group %1.").arg(qs(current_group->group));
+    set_blocked(use_selected_button, why_selected);
+    if (group_inner)
+        for (QPushButton* use_this : group_inner->findChildren<QPushButton*>(QStringLiteral("use_this")))
+            set_blocked(use_this, why);
 }
 
 void TamselApp::keep_selected_card_in_view() {

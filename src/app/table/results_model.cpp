@@ -114,17 +114,19 @@ QString photo_verdict_text(const ScanReview::PhotoVerdict* verdict) {
     return text;
 }
 
+bool comes_before_in_table(const analysis::PhotoResult& a, const analysis::PhotoResult& b) {
+    const int ra = analysis::category_rank(a.category);
+    const int rb = analysis::category_rank(b.category);
+    if (ra != rb) return ra < rb;
+    if (a.group_id != b.group_id) return a.group_id < b.group_id;
+    return a.file_name < b.file_name;  // byte order: upper case before lower case
+}
+
 std::vector<std::size_t> photos_in_table_order(const std::vector<PhotoRef>& results) {
     std::vector<std::size_t> shown(results.size());
     for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = i;
     std::stable_sort(shown.begin(), shown.end(), [&](std::size_t ia, std::size_t ib) {
-        const PhotoRef& a = results[ia];
-        const PhotoRef& b = results[ib];
-        const int ra = analysis::category_rank(a->category);
-        const int rb = analysis::category_rank(b->category);
-        if (ra != rb) return ra < rb;
-        if (a->group_id != b->group_id) return a->group_id < b->group_id;
-        return a->file_name < b->file_name;  // byte order: upper case before lower case
+        return comes_before_in_table(*results[ia], *results[ib]);
     });
     return shown;
 }
@@ -160,6 +162,41 @@ void ResultsModel::show_photos(const std::vector<PhotoRef>& results) {
     photos_.reserve(positions_.size());
     for (std::size_t position : positions_) photos_.push_back(results[position]);
     endResetModel();
+}
+
+void ResultsModel::append_groups(const std::vector<GroupRef>& groups) {
+    if (layout_ != Layout::Groups || groups.size() <= groups_.size()) return;
+    // The rows' groups are `groups` with some left out, in the same order:
+    // each missing one goes in where it is missing.
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (i < groups_.size() && groups_[i] == groups[i]) continue;
+        const int row = static_cast<int>(i);
+        beginInsertRows(QModelIndex(), row, row);
+        groups_.insert(groups_.begin() + row, groups[i]);
+        positions_.push_back(positions_.size());  // row i holds groups[i]
+        endInsertRows();
+    }
+}
+
+void ResultsModel::append_photos(const std::vector<PhotoRef>& results) {
+    if (layout_ != Layout::Photos || results.size() <= source_.size()) return;
+    const std::size_t known = source_.size();
+    source_ = results;
+    for (std::size_t p = known; p < results.size(); ++p) {
+        const PhotoRef& photo = results[p];
+        if (!photo || analysis::is_companion(*photo)) continue;
+        // After every row it does not come before: a stable sort keeps the
+        // list's order among equals, and this record is the list's latest.
+        const auto at = std::upper_bound(photos_.begin(), photos_.end(), photo,
+                                         [](const PhotoRef& a, const PhotoRef& b) {
+                                             return comes_before_in_table(*a, *b);
+                                         });
+        const int row = static_cast<int>(at - photos_.begin());
+        beginInsertRows(QModelIndex(), row, row);
+        photos_.insert(at, photo);
+        positions_.insert(positions_.begin() + row, p);
+        endInsertRows();
+    }
 }
 
 GroupRef ResultsModel::group_at(int row) const {

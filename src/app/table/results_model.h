@@ -97,6 +97,8 @@ QString photo_verdict_text(const ScanReview::PhotoVerdict* verdict);
 // The photo view's order, as positions in `results`: category rank, then
 // group id, then file name, stably.
 std::vector<std::size_t> photos_in_table_order(const std::vector<PhotoRef>& results);
+// That order's comparison of two records.
+bool comes_before_in_table(const analysis::PhotoResult& a, const analysis::PhotoResult& b);
 // "Score {overall} | Sharp {sharpness} | Exp {exposure} | Noise {noise}".
 QString technical_text(const analysis::PhotoResult& r);
 
@@ -118,6 +120,13 @@ public:
     // its companion has no row of its own).
     void show_groups(const std::vector<GroupRef>& groups);
     void show_photos(const std::vector<PhotoRef>& results);
+    // Rows for what a running scan added: `groups` / `results` are the whole
+    // lists now, holding those the rows came from. New rows go where each
+    // view's order puts them (a stack group before the bursts, a top pick
+    // before the other photos); rows already there keep their selection and
+    // current index.
+    void append_groups(const std::vector<GroupRef>& groups);
+    void append_photos(const std::vector<PhotoRef>& results);
     // Whether the photo rows are those of exactly this result list.
     bool holds_photos_of(const std::vector<PhotoRef>& results) const { return source_ == results; }
 

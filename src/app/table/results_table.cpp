@@ -66,6 +66,21 @@ void TamselApp::populate_main_table() {
     if (results_model->layout() != layout_before) sort_by_column(-1);
     keys->view_changed();
 
+    update_stat_labels();
+
+    refresh_learning_status();
+    // While a scan runs, its status line stays.
+    if (scan_review.complete()) {
+        feedback_status->setText(QStringLiteral("Select a group to review images."));
+        status->setText(QStringLiteral(
+            "Scan complete. Click a group, compare the grid, then Accept AI Pick or Use Selected."));
+    }
+    if (!group_summaries.empty() && view_mode->currentText() == QLatin1String("Groups"))
+        select_group_by_index(0);
+    update_decision_buttons();
+}
+
+void TamselApp::update_stat_labels() {
     // Photos as the reviewer counts them: a RAW+JPEG pair once; the total
     // also says how many files when pairs made the two differ.
     std::map<std::string, int> counts;
@@ -79,13 +94,6 @@ void TamselApp::populate_main_table() {
             text += QStringLiteral(" (%1 files)").arg(results.size());
         label->setText(text);
     }
-
-    refresh_learning_status();
-    feedback_status->setText(QStringLiteral("Select a group to review images."));
-    status->setText(QStringLiteral(
-        "Scan complete. Click a group, compare the grid, then Accept AI Pick or Use Selected."));
-    if (!group_summaries.empty() && view_mode->currentText() == QLatin1String("Groups"))
-        select_group_by_index(0);
 }
 
 void TamselApp::sort_by_column(int column) {

@@ -81,7 +81,10 @@ void TamselApp::build_table_pane() {
     tree_scroll = tree->verticalScrollBar();
     table_layout->addWidget(tree);
     QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, gui_context(),
-                     [this] { if (!selecting_quietly) on_main_select(); });
+                     [this] {
+                         if (!selecting_quietly) on_main_select();
+                         update_decision_buttons();
+                     });
 }
 
 }  // namespace cull::app

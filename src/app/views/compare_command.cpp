@@ -33,6 +33,7 @@ void TamselApp::open_compare() {
     compare_right = current_group->items[static_cast<std::size_t>(*partner)];
     QWidget* before = root->focusWidget();
     compare = CompareView::open(root, loupe_loader);
+    compare->set_clipping(clipping_overlay);
     // However it closes (C, Esc, a new scan), it is gone for the window at once.
     compare->on_close = [this] {
         compare = nullptr;

@@ -200,6 +200,10 @@ void CompareView::changeEvent(QEvent* event) {
 // A step of the left half's size, counted in the pixels of the photo the link pans by.
 void CompareView::pan_step(int dx, int dy) { sides_[0]->pan_step(dx, dy); }
 
+void CompareView::set_clipping(bool on) {
+    for (PhotoView* side : sides_) side->set_clipping(on);
+}
+
 void CompareView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !zoomed_) return;
     hand_.press(event->position());

@@ -71,6 +71,8 @@ public:
     // follows by the same share). Only while zoomed.
     void pan(QPointF delta);
     // Moves the view an eighth of a half's size in the direction (dx, dy), each -1, 0 or 1.
+    // The clipping overlay on both sides (J).
+    void set_clipping(bool on);
     void pan_step(int dx, int dy);
     // The full-size photo of a side, once decoded (null while loading or
     // when it cannot be decoded), and whether its decode is still running.

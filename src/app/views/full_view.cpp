@@ -110,4 +110,6 @@ bool FullView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void FullView::set_clipping(bool on) { photo_->set_clipping(on); }
+
 }  // namespace cull::app

@@ -29,6 +29,8 @@ public:
     // What to show: the image (null while it loads or when it cannot be
     // shown), the text shown instead, and the line naming the photo.
     void show_photo(const QPixmap& image, const QString& missing_text, const QString& caption);
+    // The clipping overlay on the photo (J).
+    void set_clipping(bool on);
 
     // One neighbour in the strip along the bottom.
     struct StripCell {

@@ -67,6 +67,7 @@ void TamselApp::toggle_full_view() {
     if (!current_photo) return;
     QWidget* before = root->focusWidget();
     full_view = FullView::open(root);
+    full_view->set_clipping(clipping_overlay);
     modal_views->open(View::FullWindow, full_view, before);
     request_display_images();  // its large image, rendered off this thread
     update_full_view();

@@ -1,6 +1,7 @@
 #include "app/views/photo_view.h"
 
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <utility>
 
@@ -18,6 +19,8 @@ PhotoView::~PhotoView() { box_->close(); }
 void PhotoView::set_frame(const QPixmap& frame) {
     if (frame.cacheKey() == frame_.cacheKey()) return;
     frame_ = frame;
+    frame_overlay_ = QPixmap();
+    if (clipping_ && !frame_.isNull()) paint_frame_overlay();
     update();
 }
 
@@ -84,7 +87,29 @@ void PhotoView::pan_step(int dx, int dy) { pan(pan_zoom::arrow_step(dx, dy, size
 void PhotoView::set_clipping(bool on) {
     clipping_ = on;
     if (clipping_ && overlay_.isNull() && !photo_.isNull()) paint_overlay();
+    if (clipping_ && frame_overlay_.isNull() && !frame_.isNull()) paint_frame_overlay();
     update();
+}
+
+void PhotoView::paint_frame_overlay() {
+    if (frame_overlay_running_) return;
+    frame_overlay_running_ = true;
+    std::weak_ptr<PostBox> weak = box_;
+    workers::DisplayPool::shared().submit_first(
+        [weak, view = this, key = frame_.cacheKey(), source = frame_.toImage(), ratio = frame_.devicePixelRatio()] {
+            QImage painted = with_clipping(source);
+            painted.setDevicePixelRatio(ratio);
+            if (auto box = weak.lock())
+                box->post([view, key, painted = std::move(painted)]() mutable {
+                    view->frame_overlay_running_ = false;
+                    if (key != view->frame_.cacheKey()) {
+                        if (view->clipping_ && !view->frame_.isNull()) view->paint_frame_overlay();
+                        return;
+                    }
+                    view->frame_overlay_ = QPixmap::fromImage(std::move(painted));
+                    view->update();
+                });
+        });
 }
 
 void PhotoView::paint_overlay() {
@@ -141,17 +166,28 @@ void PhotoView::paintEvent(QPaintEvent*) {
         // Drawn into a rectangle of its logical size: tagging the photo with
         // the screen's ratio would copy the whole of it on every paint.
         painter.drawImage(at, clipping_ && !overlay_.isNull() ? overlay_ : photo_);
-        return;
+    } else {
+        // The frame is scaled once per size, not on every paint.
+        const QPixmap& source = clipping_ && !frame_overlay_.isNull() ? frame_overlay_ : frame_;
+        const QSize device = fitted_device_size();
+        if (fitted_.isNull() || fitted_from_ != source.cacheKey() || fitted_.size() != device ||
+            fitted_.devicePixelRatio() != devicePixelRatioF()) {
+            fitted_ = device == source.size() ? source
+                                              : source.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            fitted_.setDevicePixelRatio(devicePixelRatioF());
+            fitted_from_ = source.cacheKey();
+        }
+        painter.drawPixmap(at.topLeft(), fitted_);
     }
-    // The frame is scaled once per size, not on every paint.
-    const QSize device = fitted_device_size();
-    if (fitted_.isNull() || fitted_from_ != frame_.cacheKey() || fitted_.size() != device ||
-        fitted_.devicePixelRatio() != devicePixelRatioF()) {
-        fitted_ = device == frame_.size() ? frame_ : frame_.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        fitted_.setDevicePixelRatio(devicePixelRatioF());
-        fitted_from_ = frame_.cacheKey();
+    if (clipping_) {
+        // Said on the picture itself: red and blue patches are not the photo's.
+        const QString mark = QStringLiteral("Clipping (J)");
+        const QFontMetrics fm(painter.font());
+        const QRect box(8, 8, fm.horizontalAdvance(mark) + 12, fm.height() + 6);
+        painter.fillRect(box, QColor(0, 0, 0, 170));
+        painter.setPen(Qt::white);
+        painter.drawText(box, Qt::AlignCenter, mark);
     }
-    painter.drawPixmap(at.topLeft(), fitted_);
 }
 
 void PhotoView::mousePressEvent(QMouseEvent* event) {

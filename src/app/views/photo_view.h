@@ -7,8 +7,9 @@
 // full size at 100 % (one photo pixel to one device pixel) around a point of
 // the photo. At 100 % that point moves with a drag of the mouse, the arrow
 // steps (an eighth of the view) and `centre_on`, and never leaves the photo.
-// With the clipping overlay on, the photo at 100 % shows its clipped pixels
-// (computed once on a display thread; the plain photo shows meanwhile). A
+// With the clipping overlay on, the photo (at 100 % or fitted) shows its
+// clipped pixels (computed once on a display thread; the plain photo shows
+// meanwhile). A
 // message ("Loading…", "Preview unavailable") is shown instead of any image
 // while it is set. The rules of fitting and panning are in pan_zoom.*.
 //
@@ -68,6 +69,10 @@ public:
     // Moves the view an eighth of its size in the direction (dx, dy), each -1, 0 or 1.
     void pan_step(int dx, int dy);
 
+    // Clipping on: at 100 % the photo, fitted the frame, with its clipped
+    // pixels painted (computed on a display thread; the plain image shows
+    // meanwhile), and "Clipping" marked in a corner so that it is never
+    // mistaken for the photo itself.
     void set_clipping(bool on);
     bool clipping() const { return clipping_; }
     // The photo with its clipping painted, once computed (null before).
@@ -97,6 +102,7 @@ private:
     // The frame's size when fitted, in device pixels (empty: not shown).
     QSize fitted_device_size() const;
     void paint_overlay();
+    void paint_frame_overlay();
     void show_cursor();
 
     std::shared_ptr<PostBox> box_;
@@ -107,8 +113,10 @@ private:
     qint64 fitted_from_ = 0;
     QImage photo_;
     QImage overlay_;
+    QPixmap frame_overlay_;  // the frame with its clipping painted
     bool clipping_ = false;
     bool overlay_running_ = false;
+    bool frame_overlay_running_ = false;
     Scale scale_ = Scale::fitted;
     QString message_;
     QPointF centre_;

@@ -118,6 +118,7 @@ TamselApp::TamselApp(QWidget* root_window, Dialogs& dialog_box)
     build_ui();
     scan_review.add_listener(
         [this](ScanReview::Change change, const std::string& group_id) { on_review_changed(change, group_id); });
+    update_decision_buttons();
     refresh_learning_status();
     restore_last_folder();
 }

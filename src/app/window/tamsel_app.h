@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -103,10 +104,16 @@ struct ScanAnalysis {
     std::string cache_warning;
 };
 
+// Receives, in scan order, each stretch of records the running analysis
+// can no longer change (analysis::SettledCallback). An analysis may send
+// none: then the list comes whole at the end.
+using SettledFn = analysis::SettledCallback;
+
 // The analysis as the scan worker calls it (analyze_folder by default).
 using AnalyzeFn = std::function<ScanAnalysis(
     const std::filesystem::path& folder, const std::string& profile,
-    const analysis::ProgressCallback& progress, const analysis::CancelCallback& cancel)>;
+    const analysis::ProgressCallback& progress, const analysis::CancelCallback& cancel,
+    const SettledFn& settled)>;
 
 // A table row id split at its first "::": ("group::", "G001") or
 // ("photo::", path); ("", "") for an id without "::".
@@ -180,16 +187,46 @@ public:
     // It also reads the decision book from `history_file` and the verdict
     // journal from `verdict_file` (none when empty) and matches them to the
     // new groups and photos, so the GUI thread never waits on them.
+    // Settled stretches are posted as they come, tagged with `generation`;
+    // `live` says which scan the window is on now, so a scan that was
+    // started again does not prepare the whole list twice.
     static void work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<bool>> cancel,
                      AnalyzeFn analyze, std::filesystem::path dir, std::string profile_label,
                      std::filesystem::path history_file, std::filesystem::path verdict_file,
+                     std::uint64_t generation, std::shared_ptr<const std::atomic<std::uint64_t>> live,
                      TamselApp* app);
+    // A settled stretch of the scan `generation` (dropped when another scan
+    // has started or installed since): rows appended without moving the
+    // selection, the current row, the scroll position or the photo on show;
+    // the first group opened when nothing is on show. `ready` of `total`
+    // files are in.
+    void append_settled(std::uint64_t generation, ScanReview::Installed stretch, std::size_t ready,
+                        std::size_t total);
+    // The scan `generation` ended and every record had been appended: the
+    // window stays as the stream left it, the scan counts as complete.
+    void complete_streamed_scan(std::uint64_t generation, const std::filesystem::path& dir);
+    // The scan `generation` was cancelled after `ready` files had settled:
+    // the rows stay, reviewable; the copy still refuses.
+    void keep_cancelled_rows(std::uint64_t generation);
+    // Which scan the window is on: set at each start and by each install.
+    std::shared_ptr<std::atomic<std::uint64_t>> scan_generation =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::size_t scan_ready = 0;  // files settled of the running scan
+    std::size_t scan_total = 0;
+    // The specified progress line of the status bar, without the count of
+    // photos ready in front of it.
+    QString scan_progress_line;
+    // "Analysing… 312 of 2,000 photos ready to review" ("" before any is).
+    QString ready_text() const;
+    void show_scan_status();
 
     // ---- Results table (results_table.cpp) ---------------------------------
     static std::vector<GroupRef> build_group_summaries(const std::vector<PhotoRef>& results);
     void setup_group_table();
     void setup_photo_table();
     void populate_main_table();
+    // The counters above the table, from the results now in.
+    void update_stat_labels();
     void on_main_select();
     // A click on a column heading: sorts by it, or reverses the sort when it
     // is already the sorted column. The model's own row order is the default,
@@ -199,6 +236,8 @@ public:
     // A scan that ended without results (cancelled or failed): the table,
     // counters and panel are emptied, so no row is left that does nothing.
     void clear_results_view();
+    // RAW file_path -> the companion the display decodes instead.
+    std::map<std::string, std::string> shown_from_companions() const;
 
     // ---- Group review panel (review_panel.cpp) -----------------------------
     void select_group_by_index(int index);
@@ -211,6 +250,11 @@ public:
     QString human_why(const analysis::PhotoResult& photo) const;
     QString card_summary(const analysis::PhotoResult& photo) const;
     void update_group_counter();
+    // "Accept AI Pick", "Use Selected" and each card's "Use This" act on the
+    // group on show only, as Return and P do; otherwise they are disabled,
+    // their tooltip saying why (decision_blocked_reason, "" when they act).
+    void update_decision_buttons();
+    QString decision_blocked_reason() const;
     void mark_current_group_reviewed();
     // Scrolls the contact sheet so the selected card shows whole.
     void keep_selected_card_in_view();
