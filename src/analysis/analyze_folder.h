@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,29 @@ using ProgressCallback = std::function<void(const std::string& text, const Progr
 // Returns true when the analysis should stop.
 using CancelCallback = std::function<bool()>;
 
+// Records that can no longer change, handed out while the analysis runs.
+// `records` continues where the previous stretch ended (the first starts at
+// the list's start), so that the stretches of a finished analysis, joined in
+// the order they came, are exactly the list it returns. The span is valid
+// only during the call: copy what you keep. `ready` counts the records
+// delivered so far, these included; `total` is the number of files found, so
+// that "ready of total" is how far the review can go. Both count files, a
+// RAW+JPEG pair's companion as one of its own.
+struct SettledStretch {
+    std::span<const PhotoResult> records;
+    std::size_t ready = 0;
+    std::size_t total = 0;
+};
+
+// Receives each settled stretch on the calling thread, between the progress
+// texts and polls, never concurrently with them, and never after a stop was
+// asked for (what it already received stays valid, but the analysis then
+// returns an empty list). A stretch ends before the similarity run that is
+// still open at the end of the photos read so far, so every group in it is
+// whole; a photo waiting on a slow read holds back everything after it.
+// Exceptions it throws reach the caller of analyze_folder.
+using SettledCallback = std::function<void(const SettledStretch& stretch)>;
+
 struct AnalyzeOptions {
     int jobs = 0;  // worker threads for the pixel work; 0 means one per core
     // Photos with more pixels than this are undecodable without decoding.
@@ -57,6 +81,13 @@ struct AnalyzeOptions {
     // RAW+JPEG pairs as one photo (photo_pairs.h); false treats every file
     // as a photo of its own.
     bool pair_raw_jpeg = true;
+    // Called with each stretch of settled records (see SettledCallback);
+    // empty: the records only come back at the end.
+    SettledCallback settled;
+    // Runs the pixel work at a lower scheduling priority (each worker raises
+    // its own nice value), so that the threads showing photos to the
+    // reviewer win the cores. Results are the same either way.
+    bool background = false;
 };
 
 // Records of every photo below `folder` in discovery order; an empty list
