@@ -13,6 +13,7 @@
 #include "analysis/analyze_folder.h"
 #include "analysis/facts_cache.h"
 #include "analysis/vocabulary.h"
+#include "analysis_scenes.h"
 #include "support/fixtures.h"
 
 namespace cull::analysis {
@@ -20,63 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A textured scene: `scene` picks the pattern, `gain` scales the brightness
-// (a bracket), `seed` adds faint sensor noise (frames of one burst).
-input::RgbImage scene_frame(int scene, double gain = 1.0, unsigned seed = 0, int w = 240,
-                            int h = 160) {
-    std::uint32_t state = 2166136261u ^ seed;
-    return test::make_rgb(w, h, [&](int x, int y) {
-        const double fx = 0.03 + 0.017 * scene, fy = 0.05 + 0.011 * scene;
-        double v = 110 + 60 * std::sin(x * fx + scene) * std::cos(y * fy - scene) +
-                   40 * std::sin((x + 2 * y) * 0.013 * (scene + 1));
-        state = state * 1664525u + 1013904223u;
-        if (seed != 0) v += static_cast<int>(state >> 29) - 3;  // -3 .. +4
-        v = std::clamp(v * gain, 0.0, 255.0);
-        const auto g = static_cast<std::uint8_t>(v);
-        return std::array<std::uint8_t, 3>{g, static_cast<std::uint8_t>(g * 0.9),
-                                           static_cast<std::uint8_t>(g * 0.8)};
-    });
-}
-
-void write_scene(const fs::path& path, int scene, double gain = 1.0, unsigned seed = 0) {
-    test::write_image(path, scene_frame(scene, gain, seed), "[Q=92]");
-}
-
-// How a text begins that comes with `step`.
-std::string text_start(const ProgressStep& step) {
-    return std::string(step.stage == ProgressStage::reading ? "Reading " : "Scoring ") +
-           std::to_string(step.index) + "/" + std::to_string(step.total) + ": ";
-}
-
-// Callbacks that log both progress texts and cancel polls, in call order.
-struct Recorder {
-    std::vector<std::string> log;
-    std::vector<std::string> mismatched;  // texts whose step says otherwise
-    std::string stop_after;  // answer true to every poll once this text was sent
-    bool stopping = false;
-
-    ProgressCallback progress() {
-        return [this](const std::string& text, const ProgressStep& step) {
-            log.push_back(text);
-            if (!text.starts_with(text_start(step))) mismatched.push_back(text + " <> " + text_start(step));
-            if (text == stop_after) stopping = true;
-        };
-    }
-    // While it waits for a decode the analysis keeps polling; a run of polls
-    // with nothing between them is logged once.
-    CancelCallback cancel() {
-        return [this] {
-            if (log.empty() || log.back() != "poll") log.push_back("poll");
-            return stopping;
-        };
-    }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (const auto& e : log)
-            if (e != "poll") out.push_back(e);
-        return out;
-    }
-};
+using scenes::Recorder;
+using scenes::write_scene;
 
 TEST(AnalyzeFolder, EmptyFolderSendsNothing) {
     test::TempDir dir;
