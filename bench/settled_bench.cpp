@@ -7,11 +7,13 @@
 //
 // FOLDER is typically a shoot written by make_shoot. The callback copies each
 // stretch, as the window keeps it. Prints each round, then the medians: total
-// time off and on, their ratio (the goal is at most 1.05), and the time from
-// the start to the first stretch.
+// time off and on, their ratio (the goal is at most 1.05), the same for the
+// process's CPU time (which a busy machine disturbs less than the wall
+// clock), and the time from the start to the first stretch.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -60,6 +62,7 @@ Options parse(int argc, char** argv) {
 
 struct Timing {
     double total = 0;                 // seconds
+    double cpu = 0;                   // seconds of CPU, all threads
     std::optional<double> first;      // seconds to the first stretch
     std::size_t stretches = 0;
     std::size_t records = 0;
@@ -72,6 +75,7 @@ Timing analyse(const Options& o, bool settled) {
     Timing t;
     std::vector<cull::analysis::PhotoResult> kept;
     const Clock::time_point start = Clock::now();
+    const std::clock_t cpu_start = std::clock();
     if (settled) {
         options.settled = [&](const cull::analysis::SettledStretch& s) {
             if (!t.first) t.first = std::chrono::duration<double>(Clock::now() - start).count();
@@ -81,6 +85,7 @@ Timing analyse(const Options& o, bool settled) {
     }
     const auto results = cull::analysis::analyze_folder(o.folder, "Auto Detect", {}, {}, options);
     t.total = std::chrono::duration<double>(Clock::now() - start).count();
+    t.cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     t.records = results.size();
     if (settled && kept.size() != results.size()) {
         std::cerr << "bench_settled: the stretches hold " << kept.size() << " records, the list "
@@ -104,7 +109,7 @@ int main(int argc, char** argv) {
     const Timing warm = analyse(o, false);
     std::printf("%zu files, %d rounds, jobs %d%s\n", warm.records, o.rounds, o.jobs,
                 o.background ? ", background" : "");
-    std::vector<double> off, on, ratio, first;
+    std::vector<double> off, on, ratio, cpu_ratio, first;
     for (int r = 0; r < o.rounds; ++r) {
         // The order alternates, so neither side always runs second.
         const bool on_first = r % 2 == 1;
@@ -115,12 +120,15 @@ int main(int argc, char** argv) {
         off.push_back(without.total);
         on.push_back(with.total);
         ratio.push_back(with.total / without.total);
+        cpu_ratio.push_back(with.cpu / without.cpu);
         if (with.first) first.push_back(*with.first);
-        std::printf("round %d: off %.3f s, on %.3f s (ratio %.3f), first stretch %.3f s, %zu stretches\n",
-                    r + 1, without.total, with.total, with.total / without.total,
-                    with.first.value_or(-1), with.stretches);
+        std::printf("round %d: off %.3f s, on %.3f s (ratio %.3f; CPU %.2f s vs %.2f s, ratio %.3f), "
+                    "first stretch %.3f s, %zu stretches\n",
+                    r + 1, without.total, with.total, with.total / without.total, without.cpu,
+                    with.cpu, with.cpu / without.cpu, with.first.value_or(-1), with.stretches);
     }
-    std::printf("median: off %.3f s, on %.3f s, ratio %.3f, first stretch %.3f s\n", median(off),
-                median(on), median(ratio), first.empty() ? -1.0 : median(first));
+    std::printf("median: off %.3f s, on %.3f s, ratio %.3f, CPU ratio %.3f, first stretch %.3f s\n",
+                median(off), median(on), median(ratio), median(cpu_ratio),
+                first.empty() ? -1.0 : median(first));
     return 0;
 }

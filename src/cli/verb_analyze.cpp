@@ -9,8 +9,9 @@
 // `--report -` writes the report to standard output as the analysis goes:
 // the header, then each row as soon as its record is final, so the bytes
 // are those of the file report; the summary then goes to standard error.
-// A stop leaves whole rows only, the first of the list. A report path is checked before the analysis starts:
-// it must not be one of the photos or anything but a regular file.
+// A stop leaves whole rows only, the first of the list. A report path is
+// checked before the analysis starts: it must not be one of the photos or
+// anything but a regular file.
 #include <filesystem>
 #include <iostream>
 #include <map>

@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/analyze_folder.h"
@@ -180,6 +189,51 @@ TEST(AnalyzeFolder, CachedPhotosAreAnnouncedWithTheirSteps) {
             EXPECT_EQ(r.overall_score.is_measured(), !known.contains(r.file_name)) << r.file_name;
     }
 }
+
+#if defined(__linux__)
+// Notes the nice value of the thread that stores facts: a pool worker.
+class PriorityProbe : public FactsCache {
+public:
+    std::optional<PhotoFacts> find(const std::string&, const FileIdentity&,
+                                   const std::string&) override {
+        return std::nullopt;
+    }
+    void store(const std::string&, const FileIdentity&, const std::string&,
+               const PhotoFacts&) override {
+        const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+        const std::lock_guard lock(mutex_);
+        seen.insert(nice);
+    }
+    void flush() override {}
+    std::set<int> seen;
+
+private:
+    std::mutex mutex_;
+};
+
+// A background analysis measures on workers that stepped back; the thread
+// that called it, and its results, stay as they are.
+TEST(AnalyzeFolder, BackgroundWorkersRunAtALowerPriority) {
+    test::TempDir dir;
+    for (int i = 1; i <= 4; ++i) write_scene(dir / ("f" + std::to_string(i) + ".png"), i);
+    // Facts are only kept for files that have not changed for a moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const int owner = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    std::vector<std::string> reasons[2];
+    for (bool background : {false, true}) {
+        SCOPED_TRACE(background);
+        PriorityProbe probe;
+        AnalyzeOptions options{2};
+        options.cache = &probe;
+        options.background = background;
+        for (const auto& r : analyze_folder(dir.path(), "Auto Detect", {}, {}, options))
+            reasons[background].push_back(r.reason);
+        EXPECT_EQ(probe.seen, std::set<int>{background ? std::min(owner + 10, 19) : owner});
+        EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), owner);
+    }
+    EXPECT_EQ(reasons[0], reasons[1]);
+}
+#endif
 
 // A small shoot: a burst, a bracket, a corrupt file splitting two similar
 // frames, and singles, spread over two folders.

@@ -38,7 +38,7 @@ std::vector<std::vector<std::string>> rows(const std::vector<PhotoResult>& list)
 // Collects the stretches and checks what comes with each as it arrives.
 struct Stretches {
     std::vector<PhotoResult> joined;
-    std::vector<std::size_t> sizes;
+    std::size_t total = 0;  // as the last stretch said
     std::vector<std::string> faults;
     std::vector<std::string>* log = nullptr;  // "settled {ready}" goes here too
 
@@ -46,11 +46,12 @@ struct Stretches {
         return [this](const SettledStretch& s) {
             if (s.records.empty()) faults.push_back("empty stretch");
             joined.insert(joined.end(), s.records.begin(), s.records.end());
-            sizes.push_back(s.records.size());
             if (s.ready != joined.size())
                 faults.push_back("ready " + std::to_string(s.ready) + " after " +
                                  std::to_string(joined.size()) + " records");
             if (s.ready > s.total) faults.push_back("ready beyond total");
+            if (total != 0 && s.total != total) faults.push_back("total changed");
+            total = s.total;
             if (log) log->push_back("settled " + std::to_string(s.ready));
         };
     }
@@ -176,6 +177,7 @@ TEST(SettledStretches, JoinIntoTheReturnedListOnGroupingTables) {
             const auto results = analyze_folder(dir.path(), "Auto Detect", {}, {}, options);
             EXPECT_EQ(got.faults, std::vector<std::string>{});
             EXPECT_EQ(rows(got.joined), rows(results));
+            EXPECT_EQ(got.total, c.files.size());
             std::vector<std::string> groups;
             for (const auto& r : results) groups.push_back(r.group_id);
             EXPECT_EQ(groups, c.groups);
@@ -208,6 +210,7 @@ TEST(SettledStretches, CompanionsSettleWithTheirRaws) {
         EXPECT_EQ(results[1].why_selected, "Companion of IMG_1.dng");
         EXPECT_EQ(got.faults, std::vector<std::string>{});
         EXPECT_EQ(rows(got.joined), rows(results));
+        EXPECT_EQ(got.total, 9u);  // files, companions among them
     }
 }
 
