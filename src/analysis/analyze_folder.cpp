@@ -7,20 +7,18 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
-#include "analysis/categorize.h"
 #include "analysis/grey_frame.h"
-#include "analysis/grouping.h"
 #include "analysis/hashing.h"
 #include "analysis/measurements.h"
 #include "analysis/pairing.h"
-#include "analysis/photo_pairs.h"
-#include "analysis/scoring.h"
-#include "workers/task_pool.h"
-#include "analysis/vocabulary.h"
+#include "analysis/settled_records.h"
 #include "input/decode.h"
 #include "input/discovery.h"
+#include "workers/task_pool.h"
 
 namespace cull::analysis {
 namespace {
@@ -87,55 +85,13 @@ struct FlushAtEnd {
     }
 };
 
-std::string lower_ascii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-PhotoResult make_record(const fs::path& path, const PhotoFacts& facts, const std::string& group,
-                        std::string_view profile) {
-    PhotoResult r{path.string(),
-                  path.filename().string(),
-                  lower_ascii(path.extension().string()),
-                  facts.size.width,
-                  facts.size.height,
-                  {}, {}, {}, {}, {},
-                  "", group, "", "", "", ""};
-    if (!facts.decoded) {
-        r.category = category::REVIEW;
-        r.recommendation = recommendation::REVIEW_MANUALLY;
-        r.why_selected = "Preview could not be decoded. Manual review required.";
-        r.reason = "RAW support requires LibRaw or this file could not be decoded";
-        return r;
-    }
-    TechnicalScores scores = score_measurements(facts.measurements, profile);
-    r.sharpness = Score::measured(scores.sharpness);
-    r.exposure_score = Score::measured(scores.exposure_score);
-    r.contrast_score = Score::measured(scores.contrast_score);
-    r.noise_score = Score::measured(scores.noise_score);
-    r.overall_score = Score::measured(scores.overall_score);
-    r.reason = std::move(scores.reason);
-    return r;
-}
-
-// The companion's record: its own file and size, everything else from its
-// RAW's finished record.
-PhotoResult companion_record(const fs::path& path, const input::ImageSize& size,
-                             const PhotoResult& raw) {
-    PhotoResult r = raw;
-    r.file_path = path.string();
-    r.file_name = path.filename().string();
-    r.extension = lower_ascii(path.extension().string());
-    r.width = size.width;
-    r.height = size.height;
-    r.why_selected = std::string(COMPANION_WHY_PREFIX) + raw.file_name;
-    return r;
-}
-
 // How often a waiting analysis asks the cancel callback: well inside the
 // half second a stop may take.
 constexpr std::chrono::milliseconds CANCEL_POLL{20};
+
+// How far a background analysis's workers step back (nice values run to
+// 19): enough that display threads at the default win a shared core.
+constexpr int BACKGROUND_NICENESS = 10;
 
 // Sends the text of photo `i` of `n` and its step.
 void announce(const ProgressCallback& progress, ProgressStage stage, std::size_t i, std::size_t n,
@@ -174,7 +130,8 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
     // for its header only.
     std::vector<std::optional<std::size_t>> raw_of(n);
     if (options.pair_raw_jpeg) {
-        auto found = find_companions(paths, options.jobs, stop_requested);
+        auto found = find_companions(paths, options.jobs, stop_requested,
+                                     options.background ? BACKGROUND_NICENESS : 0);
         if (!found) return {};
         raw_of = std::move(*found);
     }
@@ -186,106 +143,115 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
     // Set for a RAW scored from its companion's frame. Bytes, not bits: each
     // is written by the task of its own photo.
     std::vector<char> fell_back(n, 0);
+    // Set once a file's facts (or a companion's size) are in; a worker sets
+    // its photo's after writing them.
+    std::vector<std::atomic<bool>> known(n);
     FactsCache* const cache = options.cache;
     const std::string stamp = cache ? measurement_stamp(options) : std::string();
+
+    // Files are handed on in list order as far as they are known, and the
+    // records that became final meanwhile go to the settled callback.
+    SettledRecords records(paths, raw_of, profile);
+    std::size_t delivered = 0;
+    const auto deliver = [&] {
+        if (!options.settled || records.settled() == delivered) return;
+        const std::size_t ready = records.settled();
+        const std::span<const PhotoResult> stretch(records.records().data() + delivered,
+                                                   ready - delivered);
+        delivered = ready;
+        options.settled(SettledStretch{stretch, ready, n});
+    };
+    const auto take_known = [&] {
+        for (std::size_t i = records.taken(); i < n && known[i].load(std::memory_order_acquire);
+             i = records.taken()) {
+            if (raw_of[i])
+                records.take_companion(companion_sizes[i]);
+            else
+                records.take_photo(facts[i], fell_back[i] != 0);
+        }
+    };
+    const auto settle = [&] {
+        take_known();
+        deliver();
+    };
+    // While it waits for the workers the analysis settles what they finished,
+    // between the polls it makes anyway, so the polls stay as they are.
+    const std::function<bool()> stop_or_settle = [&] {
+        if (stop_requested()) return true;
+        settle();
+        return false;
+    };
     {
         const FlushAtEnd flush{cache};  // after the pool: its tasks may still store
-        workers::TaskPool pool(workers::TaskPool::resolve_jobs(options.jobs));
+        workers::TaskPool pool(workers::TaskPool::resolve_jobs(options.jobs),
+                               options.background ? BACKGROUND_NICENESS : 0);
         for (std::size_t i = 0; i < n; ++i) {
             if (raw_of[i]) {
                 if (stop_requested()) return {};
                 announce(progress, ProgressStage::reading, i + 1, n, paths[i]);
                 companion_sizes[i] = input::image_dimensions(paths[i]);
+                known[i].store(true, std::memory_order_release);
+                settle();
                 continue;
             }
             std::optional<CacheTicket> ticket;
             if (cache) {
                 ticket = cache_ticket(paths[i]);
                 if (ticket) {
-                    auto known = cache->find(ticket->key, ticket->identity, stamp);
+                    auto found = cache->find(ticket->key, ticket->identity, stamp);
                     // Facts kept under a higher pixel limit do not count.
-                    if (known && decode.within_limit(known->size.width, known->size.height)) {
+                    if (found && decode.within_limit(found->size.width, found->size.height)) {
                         if (stop_requested()) return {};
                         announce(progress, ProgressStage::reading, i + 1, n, paths[i]);
-                        facts[i] = *known;
+                        facts[i] = *found;
+                        known[i].store(true, std::memory_order_release);
+                        settle();
                         continue;
                     }
                 }
             }
             // A free worker first, so that the text announces work that
             // starts at once.
-            if (!pool.wait_for_slot(stop_requested, CANCEL_POLL)) return {};
+            if (!pool.wait_for_slot(stop_or_settle, CANCEL_POLL)) return {};
             if (stop_requested()) return {};
+            settle();  // the slot was freed by a photo just read
             announce(progress, ProgressStage::reading, i + 1, n, paths[i]);
             const fs::path* companion = companion_of[i] ? &paths[*companion_of[i]] : nullptr;
             pool.submit([&path = paths[i], &decode, &out = facts[i], cache, &stamp,
-                         ticket = std::move(ticket), companion, &fell = fell_back[i]] {
+                         ticket = std::move(ticket), companion, &fell = fell_back[i],
+                         &done = known[i]] {
                 read_photo(path, decode, out);
                 if (cache && ticket && !decode.cancelled()) {
                     keep_facts(*cache, path, *ticket, stamp, out);
                 }
-                if (out.decoded || !companion || decode.cancelled()) return;
-                // The pair's frame from its other file; the RAW keeps its size.
-                PhotoFacts other;
-                read_photo(*companion, decode, other);
-                if (!other.decoded) return;
-                out.decoded = true;
-                out.hash = other.hash;
-                out.measurements = other.measurements;
-                fell = 1;
+                if (!out.decoded && companion && !decode.cancelled()) {
+                    // The pair's frame from its other file; the RAW keeps its size.
+                    PhotoFacts other;
+                    read_photo(*companion, decode, other);
+                    if (other.decoded) {
+                        out.decoded = true;
+                        out.hash = other.hash;
+                        out.measurements = other.measurements;
+                        fell = 1;
+                    }
+                }
+                done.store(true, std::memory_order_release);
             });
         }
-        if (!pool.wait_all(stop_requested, CANCEL_POLL)) return {};
+        if (!pool.wait_all(stop_or_settle, CANCEL_POLL)) return {};
     }
+    // Every file is in: the last run closes, and the rest of the list is final.
+    take_known();
+    records.finish();
+    deliver();
 
-    // Grouping and categorising see the photos only: a pair is one member
-    // of its run, as the RAW alone would be.
-    std::vector<std::size_t> photo_at;  // list index of each photo
-    photo_at.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
-        if (!raw_of[i]) photo_at.push_back(i);
-    const std::size_t m = photo_at.size();
-    std::vector<FrameHash> hashes(m, 0);
-    std::vector<bool> decoded(m, false);
-    for (std::size_t k = 0; k < m; ++k) {
-        const PhotoFacts& f = facts[photo_at[k]];
-        if (f.decoded) {
-            hashes[k] = f.hash;
-            decoded[k] = true;
-        }
-    }
-    const std::vector<std::string> groups = group_ids(hashes, decoded);
-
-    std::vector<PhotoResult> photos;
-    photos.reserve(m);
-    for (std::size_t i = 0, k = 0; i < n; ++i) {
+    // The records are all made; this pass sends its texts and keeps the
+    // stop open until the last one, as it always has.
+    for (std::size_t i = 0; i < n; ++i) {
         if (stop_requested()) return {};
         announce(progress, ProgressStage::scoring, i + 1, n, paths[i]);
-        if (raw_of[i]) continue;
-        photos.push_back(make_record(paths[i], facts[i], groups[k], profile));
-        ++k;
     }
-    categorize_results(photos, profile);
-    if (m == n) return photos;
-
-    std::vector<std::size_t> photo_index(n, 0);
-    for (std::size_t k = 0; k < m; ++k) photo_index[photo_at[k]] = k;
-    for (std::size_t k = 0; k < m; ++k) {
-        const std::size_t i = photo_at[k];
-        if (!fell_back[i]) continue;
-        photos[k].why_selected += " Scored from its companion " +
-                                  paths[*companion_of[i]].filename().string() +
-                                  ": the RAW could not be decoded.";
-    }
-    std::vector<PhotoResult> results;
-    results.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (raw_of[i])
-            results.push_back(companion_record(paths[i], companion_sizes[i], photos[photo_index[*raw_of[i]]]));
-        else
-            results.push_back(photos[photo_index[i]]);  // a later companion still reads it
-    }
-    return results;
+    return records.release();
 }
 
 }  // namespace cull::analysis

@@ -16,6 +16,10 @@
 // the cache still gets its "Reading" text; it just takes no time. OpenCV's
 // own threading is switched off for the process the first time this runs:
 // the pool already uses the cores.
+//
+// Reading starts the files in list order, so the records become final from
+// the list's start: the settled callback receives them during the reading
+// pass, the last stretch when it ends, before the "Scoring" texts.
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -83,7 +87,7 @@ struct AnalyzeOptions {
     bool pair_raw_jpeg = true;
     // Called with each stretch of settled records (see SettledCallback);
     // empty: the records only come back at the end.
-    SettledCallback settled;
+    SettledCallback settled = {};
     // Runs the pixel work at a lower scheduling priority (each worker raises
     // its own nice value), so that the threads showing photos to the
     // reviewer win the cores. Results are the same either way.

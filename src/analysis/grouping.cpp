@@ -10,35 +10,40 @@ std::string group_id_text(int number) {
     return "G" + digits;
 }
 
+void RunCutter::close_run() {
+    // A lone frame keeps its empty id and uses up no number.
+    if (ids_.size() - run_start_ >= 2) {
+        const std::string id = group_id_text(next_number_++);
+        for (std::size_t i = run_start_; i < ids_.size(); ++i) ids_[i] = id;
+    }
+    run_start_ = settled_ = ids_.size();
+}
+
+void RunCutter::add(FrameHash hash, bool has_hash) {
+    if (!has_hash) {
+        close_run();
+        ids_.emplace_back();
+        run_start_ = settled_ = ids_.size();  // never grouped: final at once
+        return;
+    }
+    // Compared with the run's last member, so a run may drift.
+    if (ids_.size() > run_start_ && hash_distance(last_, hash) > SIMILAR_MAX_DISTANCE) close_run();
+    ids_.emplace_back();
+    last_ = hash;
+    // A full run takes no one else: it is final now, not at the next photo.
+    if (ids_.size() - run_start_ >= GROUP_MAX_SIZE) close_run();
+}
+
+void RunCutter::finish() { close_run(); }
+
 std::vector<std::string> group_ids(const std::vector<FrameHash>& hashes,
                                    const std::vector<bool>& has_hash) {
     if (hashes.size() != has_hash.size())
         throw std::invalid_argument("group_ids: hashes and has_hash differ in length");
-    std::vector<std::string> ids(hashes.size());
-    std::vector<std::size_t> run;  // positions of the current run
-    int next_number = 1;
-
-    auto close_run = [&] {
-        if (run.size() >= 2) {
-            const std::string id = group_id_text(next_number++);
-            for (std::size_t i : run) ids[i] = id;
-        }
-        run.clear();  // a lone frame keeps its empty id and uses up no number
-    };
-
-    for (std::size_t i = 0; i < hashes.size(); ++i) {
-        if (!has_hash[i]) {
-            close_run();
-            continue;
-        }
-        // Compared with the run's last member, so a run may drift.
-        if (!run.empty() && (hash_distance(hashes[run.back()], hashes[i]) > SIMILAR_MAX_DISTANCE ||
-                             run.size() >= GROUP_MAX_SIZE))
-            close_run();
-        run.push_back(i);
-    }
-    close_run();
-    return ids;
+    RunCutter cutter;
+    for (std::size_t i = 0; i < hashes.size(); ++i) cutter.add(hashes[i], has_hash[i]);
+    cutter.finish();
+    return cutter.ids();
 }
 
 GroupMap build_groups(const std::vector<std::filesystem::path>& paths, const HashMap& hashes) {

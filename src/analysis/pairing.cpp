@@ -74,7 +74,8 @@ bool same_picture(const fs::path& raw, const fs::path& companion) {
 }
 
 std::optional<std::vector<std::optional<std::size_t>>> find_companions(
-    const std::vector<fs::path>& paths, int jobs, const std::function<bool()>& stop) {
+    const std::vector<fs::path>& paths, int jobs, const std::function<bool()>& stop,
+    int niceness) {
     std::vector<std::optional<std::size_t>> raw_of(paths.size());
     const std::vector<FilePair> candidates = name_pairs(paths);
     if (candidates.empty()) return raw_of;
@@ -84,7 +85,7 @@ std::optional<std::vector<std::optional<std::size_t>>> find_companions(
     // One flag per candidate: std::vector<bool> would share bytes between threads.
     std::vector<char> same(candidates.size(), 0);
     {
-        workers::TaskPool pool(workers::TaskPool::resolve_jobs(jobs));
+        workers::TaskPool pool(workers::TaskPool::resolve_jobs(jobs), niceness);
         for (std::size_t k = 0; k < candidates.size(); ++k) {
             if (!pool.wait_for_slot(asked, poll) || asked()) return std::nullopt;
             pool.submit([&paths, &pair = candidates[k], &flag = same[k]] {

@@ -41,10 +41,11 @@ std::vector<FilePair> name_pairs(const std::vector<std::filesystem::path>& paths
 bool same_picture(const std::filesystem::path& raw, const std::filesystem::path& companion);
 
 // For each list entry, the index of the RAW whose companion it is, after
-// both rules; the checks run on `jobs` threads (0: one per core). Nothing
-// when `stop` (asked on the calling thread while it waits) says to stop.
+// both rules; the checks run on `jobs` threads (0: one per core), each
+// raising its nice value by `niceness` (workers/task_pool.h). Nothing when
+// `stop` (asked on the calling thread while it waits) says to stop.
 std::optional<std::vector<std::optional<std::size_t>>> find_companions(
     const std::vector<std::filesystem::path>& paths, int jobs,
-    const std::function<bool()>& stop = {});
+    const std::function<bool()>& stop = {}, int niceness = 0);
 
 }  // namespace cull::analysis

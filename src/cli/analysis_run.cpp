@@ -44,6 +44,14 @@ std::optional<std::vector<analysis::PhotoResult>> AnalysisRun::analyze(
     const std::filesystem::path& folder, const std::string& profile,
     analysis::AnalyzeOptions options) {
     options.cache = cache_.get();
+    last_settled_ = {};
+    if (options.settled) {
+        options.settled = [this, to_verb = std::move(options.settled)](
+                              const analysis::SettledStretch& stretch) {
+            to_verb(stretch);
+            last_settled_ = {{}, stretch.ready, stretch.total};
+        };
+    }
     std::vector<analysis::PhotoResult> results;
     try {
         results = analysis::analyze_folder(
@@ -62,7 +70,12 @@ std::optional<std::vector<analysis::PhotoResult>> AnalysisRun::analyze(
     display_.finish();
     cache_.report(verb_, err_);
     if (g_interrupted.load() && results.empty()) {
-        err_ << "brevant-cull " << verb_ << ": cancelled; nothing was written\n";
+        err_ << "brevant-cull " << verb_ << ": cancelled; ";
+        if (last_settled_.ready == 0)
+            err_ << "nothing was written\n";
+        else
+            err_ << last_settled_.ready << " of " << last_settled_.total
+                 << " photos were written before the stop\n";
         status_ = INTERRUPTED;
         return std::nullopt;
     }

@@ -43,10 +43,12 @@ public:
 
     // Analyses `folder` with `options` (its cache is this run's). Returns the
     // records, or no value after saying why on `err` ("analysis failed: …",
-    // or "cancelled; nothing was written" after Ctrl-C); status() then holds
-    // the verb's exit status. The cache's warning, if any, follows the
-    // progress. An interrupt that comes after the last check leaves the
-    // complete records standing.
+    // or after Ctrl-C "cancelled; nothing was written", or, when the verb's
+    // settled callback had already written records out, "cancelled; 12 of
+    // 40 photos were written before the stop"); status() then holds the
+    // verb's exit status. The cache's warning, if any, follows the progress.
+    // An interrupt that comes after the last check leaves the complete
+    // records standing.
     std::optional<std::vector<analysis::PhotoResult>> analyze(const std::filesystem::path& folder,
                                                               const std::string& profile,
                                                               analysis::AnalyzeOptions options);
@@ -80,6 +82,7 @@ private:
     ProgressDisplay display_;
     ScanCache cache_;
     int status_ = 0;
+    analysis::SettledStretch last_settled_;  // of the current analysis; records not kept
 };
 
 }  // namespace cull::cli

@@ -6,9 +6,12 @@
 // pairs (when there are any; --pairs separate analyses every file as a photo
 // of its own), and writes the
 // CSV report on request. Ctrl-C stops the analysis at its next check.
-// `--report -` writes the report to standard output; the summary then goes
-// to standard error. A report path is checked before the analysis starts:
-// it must not be one of the photos or anything but a regular file.
+// `--report -` writes the report to standard output as the analysis goes:
+// the header, then each row as soon as its record is final, so the bytes
+// are those of the file report; the summary then goes to standard error.
+// A stop leaves whole rows only, the first of the list. A report path is
+// checked before the analysis starts: it must not be one of the photos or
+// anything but a regular file.
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -192,6 +195,18 @@ int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostre
     options.jobs = a->jobs;
     options.max_pixels = a->max_pixels;
     options.pair_raw_jpeg = a->pair_raw_jpeg;
+    bool header_written = false;
+    if (a->report_to_stdout()) {
+        // One write per stretch, flushed at once: a reader sees whole rows
+        // as soon as they are final, and a stop never cuts one.
+        options.settled = [&out, &header_written](const analysis::SettledStretch& stretch) {
+            std::string text = header_written ? std::string() : exporting::report_header();
+            header_written = true;
+            for (const analysis::PhotoResult& r : stretch.records) text += exporting::report_row(r);
+            out << text;
+            out.flush();
+        };
+    }
     const std::optional<std::vector<analysis::PhotoResult>> analysed =
         run.analyze(a->folder, a->profile, options);
     if (!analysed) return run.status();
@@ -203,7 +218,9 @@ int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostre
     print_summary(results, run.cached(), summary);
     summary << "Elapsed: " << format_duration(run.elapsed_seconds()) << "\n";
     if (a->report_to_stdout()) {
-        out << exporting::report_text(results);
+        // Every row went out as it settled; a folder without photos still
+        // gets its header.
+        if (!header_written) out << exporting::report_header();
     } else if (a->report) {
         // Checked again: the folder may have changed during the analysis.
         std::vector<fs::path> photos;

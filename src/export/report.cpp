@@ -13,18 +13,23 @@ namespace cull::exporting {
 
 using analysis::PhotoResult;
 
+std::string report_header() {
+    return base::csv_row(std::vector<std::string>(analysis::PHOTO_RESULT_FIELDS.begin(),
+                                                  analysis::PHOTO_RESULT_FIELDS.end()));
+}
+
+std::string report_row(const PhotoResult& r) {
+    return base::csv_row({
+        r.file_path, r.file_name, r.extension, std::to_string(r.width),
+        std::to_string(r.height), r.sharpness.text(), r.exposure_score.text(),
+        r.contrast_score.text(), r.noise_score.text(), r.overall_score.text(), r.confidence,
+        r.group_id, r.category, r.recommendation, r.why_selected, r.reason,
+    });
+}
+
 std::string report_text(const std::vector<PhotoResult>& results) {
-    std::string out = base::csv_row(
-        std::vector<std::string>(analysis::PHOTO_RESULT_FIELDS.begin(),
-                                 analysis::PHOTO_RESULT_FIELDS.end()));
-    for (const PhotoResult& r : results) {
-        out += base::csv_row({
-            r.file_path, r.file_name, r.extension, std::to_string(r.width),
-            std::to_string(r.height), r.sharpness.text(), r.exposure_score.text(),
-            r.contrast_score.text(), r.noise_score.text(), r.overall_score.text(), r.confidence,
-            r.group_id, r.category, r.recommendation, r.why_selected, r.reason,
-        });
-    }
+    std::string out = report_header();
+    for (const PhotoResult& r : results) out += report_row(r);
     return out;
 }
 

@@ -12,8 +12,13 @@ namespace cull::exporting {
 
 inline constexpr const char* REPORT_FILE_NAME = "TamselAI_Report.csv";
 
-// The whole report text.
+// The whole report text: the header row, then one row per record.
 std::string report_text(const std::vector<analysis::PhotoResult>& results);
+// Its parts, for a report written as the records come: the header row, and
+// the row of one record, each with its CR LF. Joined in order they are
+// report_text.
+std::string report_header();
+std::string report_row(const analysis::PhotoResult& record);
 
 // Writes the report at `path`, replacing an earlier one only once the new one
 // is complete (written beside it under a temporary name, then renamed).

@@ -2,12 +2,40 @@
 
 #include <algorithm>
 
-namespace cull::workers {
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
 
-TaskPool::TaskPool(int threads) : limit_(static_cast<std::size_t>(std::max(1, threads))) {
+#include <cerrno>
+#endif
+
+namespace cull::workers {
+namespace {
+
+// On Linux a nice value belongs to the thread, so a worker can step back
+// without touching the threads that show photos. A refusal leaves it as it
+// was: priority is a courtesy, never a reason to fail.
+void lower_own_priority(int niceness) {
+#if defined(__linux__)
+    if (niceness <= 0) return;
+    const id_t self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, self);
+    if (current == -1 && errno != 0) return;
+    (void)::setpriority(PRIO_PROCESS, self, std::min(current + niceness, 19));
+#else
+    (void)niceness;
+#endif
+}
+
+}  // namespace
+
+TaskPool::TaskPool(int threads, int niceness)
+    : limit_(static_cast<std::size_t>(std::max(1, threads))) {
     workers_.reserve(limit_);
     try {
-        for (std::size_t i = 0; i < limit_; ++i) workers_.emplace_back([this] { worker_loop(); });
+        for (std::size_t i = 0; i < limit_; ++i)
+            workers_.emplace_back([this, niceness] { worker_loop(niceness); });
     } catch (...) {
         // Could not start them all: run with the ones that did start.
         if (workers_.empty()) throw;
@@ -84,7 +112,8 @@ bool TaskPool::wait_all(const std::function<bool()>& stop, std::chrono::millisec
     return wait_unless([this] { return in_hand_ == 0; }, stop, poll);
 }
 
-void TaskPool::worker_loop() {
+void TaskPool::worker_loop(int niceness) {
+    lower_own_priority(niceness);
     for (;;) {
         std::function<void()> task;
         {

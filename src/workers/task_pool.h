@@ -22,8 +22,11 @@ namespace cull::workers {
 class TaskPool {
 public:
     // `threads` workers (at least 1); at most `threads` tasks in hand, so a
-    // submitted task starts at once.
-    explicit TaskPool(int threads);
+    // submitted task starts at once. With a `niceness` above 0 each worker
+    // raises its own nice value by that much as it starts (Linux lets a
+    // thread do so for itself; elsewhere, or when refused, it runs as is),
+    // so that the process's other threads win the cores.
+    explicit TaskPool(int threads, int niceness = 0);
     ~TaskPool();
     TaskPool(const TaskPool&) = delete;
     TaskPool& operator=(const TaskPool&) = delete;
@@ -46,7 +49,7 @@ public:
     static int resolve_jobs(int jobs);
 
 private:
-    void worker_loop();
+    void worker_loop(int niceness);
     void rethrow_failure_locked();
     template <class Ready>
     bool wait_unless(Ready ready, const std::function<bool()>& stop,

@@ -1,18 +1,28 @@
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/analyze_folder.h"
 #include "analysis/facts_cache.h"
 #include "analysis/vocabulary.h"
+#include "analysis_scenes.h"
 #include "support/fixtures.h"
 
 namespace cull::analysis {
@@ -20,63 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A textured scene: `scene` picks the pattern, `gain` scales the brightness
-// (a bracket), `seed` adds faint sensor noise (frames of one burst).
-input::RgbImage scene_frame(int scene, double gain = 1.0, unsigned seed = 0, int w = 240,
-                            int h = 160) {
-    std::uint32_t state = 2166136261u ^ seed;
-    return test::make_rgb(w, h, [&](int x, int y) {
-        const double fx = 0.03 + 0.017 * scene, fy = 0.05 + 0.011 * scene;
-        double v = 110 + 60 * std::sin(x * fx + scene) * std::cos(y * fy - scene) +
-                   40 * std::sin((x + 2 * y) * 0.013 * (scene + 1));
-        state = state * 1664525u + 1013904223u;
-        if (seed != 0) v += static_cast<int>(state >> 29) - 3;  // -3 .. +4
-        v = std::clamp(v * gain, 0.0, 255.0);
-        const auto g = static_cast<std::uint8_t>(v);
-        return std::array<std::uint8_t, 3>{g, static_cast<std::uint8_t>(g * 0.9),
-                                           static_cast<std::uint8_t>(g * 0.8)};
-    });
-}
-
-void write_scene(const fs::path& path, int scene, double gain = 1.0, unsigned seed = 0) {
-    test::write_image(path, scene_frame(scene, gain, seed), "[Q=92]");
-}
-
-// How a text begins that comes with `step`.
-std::string text_start(const ProgressStep& step) {
-    return std::string(step.stage == ProgressStage::reading ? "Reading " : "Scoring ") +
-           std::to_string(step.index) + "/" + std::to_string(step.total) + ": ";
-}
-
-// Callbacks that log both progress texts and cancel polls, in call order.
-struct Recorder {
-    std::vector<std::string> log;
-    std::vector<std::string> mismatched;  // texts whose step says otherwise
-    std::string stop_after;  // answer true to every poll once this text was sent
-    bool stopping = false;
-
-    ProgressCallback progress() {
-        return [this](const std::string& text, const ProgressStep& step) {
-            log.push_back(text);
-            if (!text.starts_with(text_start(step))) mismatched.push_back(text + " <> " + text_start(step));
-            if (text == stop_after) stopping = true;
-        };
-    }
-    // While it waits for a decode the analysis keeps polling; a run of polls
-    // with nothing between them is logged once.
-    CancelCallback cancel() {
-        return [this] {
-            if (log.empty() || log.back() != "poll") log.push_back("poll");
-            return stopping;
-        };
-    }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (const auto& e : log)
-            if (e != "poll") out.push_back(e);
-        return out;
-    }
-};
+using scenes::Recorder;
+using scenes::write_scene;
 
 TEST(AnalyzeFolder, EmptyFolderSendsNothing) {
     test::TempDir dir;
@@ -234,6 +189,51 @@ TEST(AnalyzeFolder, CachedPhotosAreAnnouncedWithTheirSteps) {
             EXPECT_EQ(r.overall_score.is_measured(), !known.contains(r.file_name)) << r.file_name;
     }
 }
+
+#if defined(__linux__)
+// Notes the nice value of the thread that stores facts: a pool worker.
+class PriorityProbe : public FactsCache {
+public:
+    std::optional<PhotoFacts> find(const std::string&, const FileIdentity&,
+                                   const std::string&) override {
+        return std::nullopt;
+    }
+    void store(const std::string&, const FileIdentity&, const std::string&,
+               const PhotoFacts&) override {
+        const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+        const std::lock_guard lock(mutex_);
+        seen.insert(nice);
+    }
+    void flush() override {}
+    std::set<int> seen;
+
+private:
+    std::mutex mutex_;
+};
+
+// A background analysis measures on workers that stepped back; the thread
+// that called it, and its results, stay as they are.
+TEST(AnalyzeFolder, BackgroundWorkersRunAtALowerPriority) {
+    test::TempDir dir;
+    for (int i = 1; i <= 4; ++i) write_scene(dir / ("f" + std::to_string(i) + ".png"), i);
+    // Facts are only kept for files that have not changed for a moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const int owner = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    std::vector<std::string> reasons[2];
+    for (bool background : {false, true}) {
+        SCOPED_TRACE(background);
+        PriorityProbe probe;
+        AnalyzeOptions options{2};
+        options.cache = &probe;
+        options.background = background;
+        for (const auto& r : analyze_folder(dir.path(), "Auto Detect", {}, {}, options))
+            reasons[background].push_back(r.reason);
+        EXPECT_EQ(probe.seen, std::set<int>{background ? std::min(owner + 10, 19) : owner});
+        EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), owner);
+    }
+    EXPECT_EQ(reasons[0], reasons[1]);
+}
+#endif
 
 // A small shoot: a burst, a bracket, a corrupt file splitting two similar
 // frames, and singles, spread over two folders.

@@ -87,6 +87,46 @@ TEST(GroupIds, SequencesCutIntoRuns) {
     for (const auto& c : cases) EXPECT_EQ(ids_of(c.hashes, c.present), c.ids) << c.name;
 }
 
+// How far the list is final after each photo, and that no id below that
+// mark changes later: a run is final once the next photo stays out of it
+// or it holds ten; an undecodable photo is final at once.
+TEST(RunCutter, SettlesEachRunAsSoonAsItIsClosed) {
+    const FrameHash drift1 = low_bits(7), drift2 = low_bits(14);
+    struct Case {
+        const char* name;
+        std::vector<FrameHash> hashes;
+        std::vector<bool> present;
+        std::vector<std::size_t> settled;  // after each photo
+    };
+    const Case cases[] = {
+        {"alike stay open", {0, 0, 0}, {}, {0, 0, 0}},
+        {"a stranger closes the run before it", {0, 0, ALL}, {}, {0, 0, 2}},
+        {"a lone frame closes too", {0, ALL, 0}, {}, {0, 1, 2}},
+        {"ten close at once, the eleventh starts anew", std::vector<FrameHash>(12, 0), {},
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 10, 10}},
+        {"drift stays one run", {0, drift1, drift2, ALL}, {}, {0, 0, 0, 3}},
+        {"undecodable settles itself and what came before", {0, 0, 0, 0}, {true, false, true, false},
+         {0, 2, 2, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<bool> present =
+            c.present.empty() ? std::vector<bool>(c.hashes.size(), true) : c.present;
+        const std::vector<std::string> whole = group_ids(c.hashes, present);
+        RunCutter cutter;
+        std::vector<std::size_t> settled;
+        for (std::size_t i = 0; i < c.hashes.size(); ++i) {
+            cutter.add(c.hashes[i], present[i]);
+            settled.push_back(cutter.settled());
+            for (std::size_t k = 0; k < cutter.settled(); ++k) EXPECT_EQ(cutter.ids()[k], whole[k]) << k;
+        }
+        EXPECT_EQ(settled, c.settled);
+        cutter.finish();
+        EXPECT_EQ(cutter.settled(), c.hashes.size());
+        EXPECT_EQ(cutter.ids(), whole);
+    }
+}
+
 TEST(GroupIds, ThousandthGroupHasFourDigits) {
     // 1000 pairs, each pair far from its neighbours.
     std::vector<FrameHash> hashes;

@@ -268,6 +268,65 @@ TEST(AnalyzeVerb, ReportToStandardOutput) {
     EXPECT_FALSE(fs::exists("-"));
 }
 
+// `--report -` streams each row as its record settles; what has come out
+// at the end is byte for byte the file report of the same folder, which is
+// still written whole.
+TEST(AnalyzeVerb, StreamedReportIsTheFileReport) {
+    TempDir dir;
+    write_image(dir / "shoot/a1.jpg", textured(1));
+    write_image(dir / "shoot/a2.jpg", textured(1));
+    write_bytes(dir / "shoot/broken.jpg", "not a jpeg");
+    write_image(dir / "shoot/b.png", textured(4));
+    write_image(dir / "shoot/later/c1.jpg", textured(6));
+    write_image(dir / "shoot/later/c2.jpg", textured(6));
+    write_image(dir / "shoot/later/d.jpg", textured(2));
+    const fs::path report = dir / "report.csv";
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(jobs);
+        const ToolRun streamed =
+            run_tool({"analyze", (dir / "shoot").string(), "--report", "-", "--jobs", jobs});
+        const ToolRun filed =
+            run_tool({"analyze", (dir / "shoot").string(), "--report", report.string(), "--jobs", jobs});
+        ASSERT_EQ(streamed.status, 0) << streamed.err;
+        ASSERT_EQ(filed.status, 0) << filed.err;
+        EXPECT_EQ(streamed.out, read_all(report));
+        EXPECT_EQ(streamed.out, exporting::report_text(analysis::analyze_folder(dir / "shoot", "Auto Detect")));
+    }
+    // Nothing settles in a folder without photos: the header still comes.
+    TempDir empty;
+    const ToolRun none = run_tool({"analyze", empty.path().string(), "--report", "-"});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, exporting::report_header());
+}
+
+// Ctrl-C while a streamed report is on its way: the tool exits as a
+// cancelled analysis does, and standard output holds the header and whole
+// rows only, the first rows of the report the full run writes.
+TEST(AnalyzeVerb, InterruptedStreamEndsAfterAWholeRow) {
+    TempDir dir;
+    for (int i = 0; i < 30; ++i)
+        write_image(dir / ("shoot/f" + std::to_string(100 + i) + ".jpg"), textured(i, 900, 600));
+    const fs::path streamed = dir / "stdout.csv";
+    // By the 12th text eleven photos are read with one worker, so a run of
+    // ten at most has closed.
+    const InterruptedRun run = run_tool_interrupted(
+        {"analyze", (dir / "shoot").string(), "--jobs", "1", "--report", "-"}, "Reading 12/30",
+        streamed.string());
+    ASSERT_TRUE(run.sent) << run.err;
+    EXPECT_EQ(run.status, 130);
+    const std::string out = read_all(streamed);
+    const std::string full = exporting::report_text(analysis::analyze_folder(dir / "shoot", "Auto Detect"));
+    ASSERT_GT(out.size(), exporting::report_header().size()) << run.err;
+    EXPECT_LT(out.size(), full.size());
+    EXPECT_EQ(full.substr(0, out.size()), out);
+    EXPECT_TRUE(out.ends_with("\r\n"));
+    const auto rows = std::count(out.begin(), out.end(), '\n') - 1;
+    EXPECT_NE(run.err.find("cancelled; " + std::to_string(rows) + " of 30 photos were written before the stop\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("Scoring"), std::string::npos);
+}
+
 // Names reach the terminal only with their control characters escaped, in
 // the progress lines and in messages alike.
 TEST(AnalyzeVerb, ControlCharactersInNamesAreEscaped) {

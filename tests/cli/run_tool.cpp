@@ -65,7 +65,8 @@ ToolRun run_tool_with_stdout(const std::vector<std::string>& args, const std::st
     return run;
 }
 
-InterruptedRun run_tool_interrupted(const std::vector<std::string>& args, const std::string& trigger) {
+InterruptedRun run_tool_interrupted(const std::vector<std::string>& args, const std::string& trigger,
+                                    const std::string& stdout_path) {
     ToolArgv tool(args);
     char* const* argv = tool.argv();
 
@@ -74,8 +75,8 @@ InterruptedRun run_tool_interrupted(const std::vector<std::string>& args, const 
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null < 0 || ::dup2(null, 1) < 0 || ::dup2(pipe_fds[1], 2) < 0) ::_exit(127);
+        const int out = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(pipe_fds[1], 2) < 0) ::_exit(127);
         ::close(pipe_fds[0]);
         ::close(pipe_fds[1]);
         ::execv(argv[0], argv);

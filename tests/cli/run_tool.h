@@ -20,7 +20,8 @@ ToolRun run_tool(const std::vector<std::string>& args);
 ToolRun run_tool_with_stdout(const std::vector<std::string>& args, const std::string& stdout_path);
 
 // A run of the tool that is sent Ctrl-C (SIGINT) as soon as `trigger` shows
-// on its standard error, timed from the signal to its exit.
+// on its standard error, timed from the signal to its exit. Its standard
+// output goes to `stdout_path`.
 struct InterruptedRun {
     bool sent = false;          // `trigger` showed and SIGINT went out
     int status = -1;            // exit status; -1 when the tool did not exit normally
@@ -28,6 +29,7 @@ struct InterruptedRun {
     std::string err;
 };
 
-InterruptedRun run_tool_interrupted(const std::vector<std::string>& args, const std::string& trigger);
+InterruptedRun run_tool_interrupted(const std::vector<std::string>& args, const std::string& trigger,
+                                    const std::string& stdout_path = "/dev/null");
 
 }  // namespace cull::test

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -79,6 +85,30 @@ TEST(TaskPool, DestructorWaitsForTasksInHand) {
     }
     for (int v : results) EXPECT_EQ(v, 1);
 }
+
+#if defined(__linux__)
+int own_nice_value() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); }
+
+// Workers asked to step back raise their own nice value and nobody else's;
+// an ordinary pool leaves its workers where the owner is.
+TEST(TaskPool, WorkersLowerTheirOwnPriorityOnRequest) {
+    const int owner = own_nice_value();
+    struct Case { int niceness; int expected; };
+    for (const Case c : {Case{0, owner}, Case{10, std::min(owner + 10, 19)},
+                         Case{40, 19}}) {
+        SCOPED_TRACE(c.niceness);
+        std::vector<int> seen(6, -100);
+        TaskPool pool(3, c.niceness);
+        for (int& v : seen) {
+            pool.wait_for_slot();
+            pool.submit([&v] { v = own_nice_value(); });
+        }
+        pool.wait_all();
+        for (int v : seen) EXPECT_EQ(v, c.expected);
+        EXPECT_EQ(own_nice_value(), owner);
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace cull::workers
