@@ -78,6 +78,7 @@ Timing analyse(const Options& o, bool settled) {
     const std::clock_t cpu_start = std::clock();
     if (settled) {
         options.settled = [&](const cull::analysis::SettledStretch& s) {
+            if (s.records.empty()) return;  // a slow file named
             if (!t.first) t.first = std::chrono::duration<double>(Clock::now() - start).count();
             kept.insert(kept.end(), s.records.begin(), s.records.end());
             ++t.stretches;

@@ -176,9 +176,23 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
     };
     // While it waits for the workers the analysis settles what they finished,
     // between the polls it makes anyway, so the polls stay as they are.
+    // When each file's read started (the epoch: not started), and the file
+    // last named as holding the rest back.
+    std::vector<std::chrono::steady_clock::time_point> started(n);
+    std::size_t named_waiting = n;
+    const auto name_a_slow_file = [&] {
+        const std::size_t held = records.taken();
+        if (!options.settled || held >= n || held == named_waiting ||
+            started[held] == std::chrono::steady_clock::time_point{} ||
+            std::chrono::steady_clock::now() - started[held] < options.held_back_after)
+            return;
+        named_waiting = held;
+        options.settled(SettledStretch{{}, delivered, n, paths[held]});
+    };
     const std::function<bool()> stop_or_settle = [&] {
         if (stop_requested()) return true;
         settle();
+        name_a_slow_file();
         return false;
     };
     {
@@ -216,6 +230,7 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
             if (stop_requested()) return {};
             settle();  // the slot was freed by a photo just read
             announce(progress, ProgressStage::reading, i + 1, n, paths[i]);
+            started[i] = std::chrono::steady_clock::now();
             const fs::path* companion = companion_of[i] ? &paths[*companion_of[i]] : nullptr;
             pool.submit([&path = paths[i], &decode, &out = facts[i], cache, &stamp,
                          ticket = std::move(ticket), companion, &fell = fell_back[i],

@@ -20,6 +20,7 @@
 // Reading starts the files in list order, so the records become final from
 // the list's start: the settled callback receives them during the reading
 // pass, the last stretch when it ends, before the "Scoring" texts.
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -63,6 +64,10 @@ struct SettledStretch {
     std::span<const PhotoResult> records;
     std::size_t ready = 0;
     std::size_t total = 0;
+    // Set only in a stretch without records: this file has been read for
+    // longer than AnalyzeOptions::held_back_after and holds back everything
+    // after it. Said once per file.
+    std::filesystem::path waiting_on;
 };
 
 // Receives each settled stretch on the calling thread, between the progress
@@ -88,6 +93,9 @@ struct AnalyzeOptions {
     // Called with each stretch of settled records (see SettledCallback);
     // empty: the records only come back at the end.
     SettledCallback settled = {};
+    // How long a file may hold back the settled records before the callback
+    // is told which one it is (SettledStretch::waiting_on).
+    std::chrono::milliseconds held_back_after{3000};
     // Runs the pixel work at a lower scheduling priority (each worker raises
     // its own nice value), so that the threads showing photos to the
     // reviewer win the cores. Results are the same either way.

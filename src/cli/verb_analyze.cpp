@@ -200,6 +200,7 @@ int run_analyze(std::span<const std::string> args, std::ostream& out, std::ostre
         // One write per stretch, flushed at once: a reader sees whole rows
         // as soon as they are final, and a stop never cuts one.
         options.settled = [&out, &header_written](const analysis::SettledStretch& stretch) {
+            if (stretch.records.empty()) return;  // only a slow file named: no rows
             std::string text = header_written ? std::string() : exporting::report_header();
             header_written = true;
             for (const analysis::PhotoResult& r : stretch.records) text += exporting::report_row(r);

@@ -41,9 +41,18 @@ struct Stretches {
     std::size_t total = 0;  // as the last stretch said
     std::vector<std::string> faults;
     std::vector<std::string>* log = nullptr;  // "settled {ready}" goes here too
+    std::vector<std::string> waits;           // files named as holding the rest back
 
     SettledCallback callback() {
         return [this](const SettledStretch& s) {
+            if (s.records.empty() && !s.waiting_on.empty()) {
+                // Only which file holds the rest back, and only before its record.
+                waits.push_back(s.waiting_on.filename().string());
+                for (const auto& r : joined)
+                    if (r.file_path == s.waiting_on.string()) faults.push_back("waiting on a settled file");
+                if (s.ready != joined.size()) faults.push_back("a wait moved ready");
+                return;
+            }
             if (s.records.empty()) faults.push_back("empty stretch");
             joined.insert(joined.end(), s.records.begin(), s.records.end());
             if (s.ready != joined.size())
@@ -225,6 +234,25 @@ TEST(SettledStretches, JoinIntoTheReturnedListOnTheCorpus) {
     ASSERT_FALSE(results.empty());
     EXPECT_EQ(got.faults, std::vector<std::string>{});
     EXPECT_EQ(rows(got.joined), rows(results));
+}
+
+// A file read for longer than the set wait is named once, before its record
+// settles; the records still join into the returned list.
+TEST(SettledStretches, AFileThatHoldsTheRestBackIsNamedOnce) {
+    test::TempDir dir;
+    for (int k = 0; k < 4; ++k) scenes::write_scene(dir / ("s" + std::to_string(k) + ".jpg"), 10 + k);
+    Stretches got;
+    AnalyzeOptions options{1};
+    options.held_back_after = std::chrono::milliseconds(0);
+    options.settled = got.callback();
+    const auto results = analyze_folder(dir.path(), "Auto Detect", {}, {}, options);
+    EXPECT_EQ(got.faults, std::vector<std::string>{});
+    EXPECT_EQ(rows(got.joined), rows(results));
+    // One worker reads the files in turn; each one the poll finds in work is
+    // named, and none twice.
+    std::vector<std::string> once = got.waits;
+    std::sort(once.begin(), once.end());
+    EXPECT_EQ(std::adjacent_find(once.begin(), once.end()), once.end());
 }
 
 // With one worker the order is fixed: the photo before a stranger is final

@@ -210,7 +210,7 @@ TEST_F(CompareTest, ItsKeysActOnlyOnWhatItShows) {
     const Case cases[] = {
         {"Page Down does not change the group behind it", Qt::Key_PageDown, none, true, "G001", "G001_0.png", "", ""},
         {"N neither", Qt::Key_N, none, true, "G001", "G001_0.png", "", ""},
-        {"J does not touch the hidden preview", Qt::Key_J, none, true, "G001", "G001_0.png", "", ""},
+        {"J shows the clipping on both sides", Qt::Key_J, none, true, "G001", "G001_0.png", "", ""},
         {"Ctrl+E copies nothing", Qt::Key_E, Qt::ControlModifier, true, "G001", "G001_0.png", "", ""},
         {"Return accepts the AI pick", Qt::Key_Return, none, true, "G001", "G001_0.png", "accept_ai_pick", "G001_0.png"},
         {"P uses the left frame", Qt::Key_P, none, true, "G001", "G001_0.png", "choose_this_instead", "G001_0.png"},
@@ -233,7 +233,9 @@ TEST_F(CompareTest, ItsKeysActOnlyOnWhatItShows) {
         if (view()) {
             EXPECT_EQ(left(), c.left);
         }
-        EXPECT_EQ(app->clipping_overlay, overlay);
+        // J is the only key here that switches the clipping, on both sides at once.
+        EXPECT_EQ(app->clipping_overlay, c.key == Qt::Key_J ? !overlay : overlay);
+        if (view() && c.key == Qt::Key_J) EXPECT_TRUE(view()->clipping());
         const auto recorded = records();
         if (*c.action) {
             ASSERT_EQ(recorded.size(), 1u);

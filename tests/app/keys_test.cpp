@@ -272,6 +272,10 @@ TEST_F(KeysTest, NextGroupAfterADecisionIsOffByDefaultAndRemembered) {
 }
 
 TEST_F(KeysTest, TooltipsAndTheKeyListComeFromTheTable) {
+    // With nothing to decide on, the decision buttons say why instead.
+    EXPECT_EQ(app->accept_button->toolTip(), "Open a group first.");
+    install_groups(1, 2);
+    app->populate_main_table();
     EXPECT_EQ(app->accept_button->toolTip(), "Accept AI Pick (Return, Enter)");
     EXPECT_EQ(app->use_selected_button->toolTip(), "Use Selected (P, Shift+P)");
     EXPECT_EQ(app->scan_button->toolTip(), "Scan Folder (F5, Ctrl+R)");

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <span>
 #include <thread>
 
+#include "analysis/vocabulary.h"
 #include "app/display/post_box.h"
 #include "review_fixture.h"
 #include "table_access.h"
@@ -222,6 +224,28 @@ TEST_F(Streaming, CancelKeepsTheSettledRowsReviewableAndTheCopyRefuses) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "No results");
     EXPECT_EQ(errors[0].text, "Scan a folder first.");
+}
+
+TEST_F(Streaming, TheStatusLineNamesTheFileThatHoldsTheRestBack) {
+    const std::vector<analysis::PhotoResult> all = {record("huge.png", 90, ""), record("b.jpg", 80, "")};
+    auto go_on = std::make_shared<std::atomic<bool>>(false);
+    app->analyzer = [all, go_on](const auto&, const auto&, const auto&, const auto& cancel,
+                                 const app::SettledFn& settled) -> std::vector<analysis::PhotoResult> {
+        settled({{}, 0, all.size(), std::filesystem::path("/shoot/huge.png")});
+        while (!go_on->load() && !cancel()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        settled({std::span(all), all.size(), all.size()});
+        return all;
+    };
+    app->scan_folder();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app->status->text().startsWith(QStringLiteral("Analysing\u2026 0 of 2 photos ready to review, waiting for huge.png")); },
+        20000))
+        << app->status->text().toStdString();
+    go_on->store(true);
+    finish();
+    EXPECT_EQ(app->status->text(),
+              "Scan complete. Click a group, compare the grid, then Accept AI Pick or Use Selected.");
+    EXPECT_EQ(app->results.size(), 2u);
 }
 
 TEST_F(Streaming, AStretchOfAScanStartedAgainIsDropped) {

@@ -91,9 +91,13 @@ TEST_F(Window, StraightAfterStartUp) {
     EXPECT_EQ(app->progress_value(), 0.0);
     EXPECT_FALSE(app->cancel_button->isEnabled());
     for (QPushButton* b : {app->choose_button, app->scan_button, app->copy_button,
-                           app->learning_button, app->about_button, app->accept_button,
-                           app->use_selected_button})
+                           app->learning_button, app->about_button})
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    // Nothing to decide on yet: the decision buttons say so.
+    for (QPushButton* b : {app->accept_button, app->use_selected_button}) {
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+        EXPECT_EQ(b->toolTip(), "Open a group first.");
+    }
 
     EXPECT_EQ(row_count(*app), 0);
     EXPECT_TRUE(app->tree->isHeaderHidden() == false);

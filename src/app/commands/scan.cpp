@@ -20,6 +20,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/panel/review_text.h"
 #include "app/window/preferences.h"
 #include "app/table/results_model.h"
 #include "app/window/tamsel_app.h"
@@ -119,6 +120,7 @@ void TamselApp::scan_folder() {
     scan_generation->store(generation);
     scan_ready = 0;
     scan_total = 0;
+    scan_waiting_on.clear();
     scan_progress_line.clear();
     focus_at_scan_start = root->focusWidget();
     scan_start_time = wall_clock_seconds();
@@ -180,7 +182,14 @@ void TamselApp::work(std::shared_ptr<PostBox> box, std::shared_ptr<std::atomic<b
     std::optional<history::VerdictBook> stream_verdicts;
     std::string stream_journal_error;
     const auto on_settled = [&](const analysis::SettledStretch& stretch) {
-        if (stretch.records.empty()) return;
+        if (stretch.records.empty()) {
+            if (!stretch.waiting_on.empty())
+                box->post([app, generation, total = stretch.total,
+                           name = from_utf8(stretch.waiting_on.filename().string())] {
+                    app->show_waiting_on(generation, name, total);
+                });
+            return;
+        }
         if (!stream_book) {
             stream_book = std::make_shared<history::DecisionBook>(read_decisions(history_file));
             if (!verdict_file.empty())
@@ -307,6 +316,7 @@ void TamselApp::append_settled(std::uint64_t generation, ScanReview::Installed s
     }
     scan_ready = ready;
     scan_total = total;
+    scan_waiting_on.clear();
     update_stat_labels();
     update_group_counter();
     show_scan_status();
@@ -322,10 +332,14 @@ void TamselApp::complete_streamed_scan(std::uint64_t generation, const std::file
     scan_review.complete_scan();
     scan_ready = 0;
     scan_total = 0;
+    scan_waiting_on.clear();
     refresh_learning_status();
     update_stat_labels();
     update_group_counter();
-    feedback_status->setText(QStringLiteral("Select a group to review images."));
+    // The feedback line as the end of a scan leaves it: the group on show,
+    // or the invitation to open one.
+    feedback_status->setText(current_group ? from_utf8(reviewing_text(current_group->group, current_group->items.size()))
+                                           : QStringLiteral("Select a group to review images."));
     status->setText(QStringLiteral(
         "Scan complete. Click a group, compare the grid, then Accept AI Pick or Use Selected."));
     scan_completed(dir);
@@ -346,15 +360,25 @@ void TamselApp::keep_cancelled_rows(std::uint64_t generation) {
     }
     scan_ready = 0;
     scan_total = 0;
+    scan_waiting_on.clear();
     set_progress(0);
 }
 
 QString TamselApp::ready_text() const {
-    if (scan_ready == 0 || scan_review.complete()) return {};
+    if ((scan_ready == 0 && scan_waiting_on.isEmpty()) || scan_review.complete()) return {};
     const QLocale english(QLocale::English);
-    return QStringLiteral("Analysing\u2026 %1 of %2 photos ready to review")
-        .arg(english.toString(static_cast<qulonglong>(scan_ready)),
-             english.toString(static_cast<qulonglong>(scan_total)));
+    QString text = QStringLiteral("Analysing\u2026 %1 of %2 photos ready to review")
+                       .arg(english.toString(static_cast<qulonglong>(scan_ready)),
+                            english.toString(static_cast<qulonglong>(scan_total)));
+    if (!scan_waiting_on.isEmpty()) text += QStringLiteral(", waiting for ") + scan_waiting_on;
+    return text;
+}
+
+void TamselApp::show_waiting_on(std::uint64_t generation, const QString& name, std::size_t total) {
+    if (generation != scan_generation->load() || scan_review.complete()) return;
+    scan_waiting_on = name;
+    scan_total = total;
+    show_scan_status();
 }
 
 void TamselApp::show_scan_status() {

@@ -69,8 +69,9 @@ void TamselApp::populate_main_table() {
     update_stat_labels();
 
     refresh_learning_status();
-    // While a scan runs, its status line stays.
-    if (scan_review.complete()) {
+    // While a scan runs (or after one cancelled with rows kept), its status
+    // line stays.
+    if (scan_review.complete() || results.empty()) {
         feedback_status->setText(QStringLiteral("Select a group to review images."));
         status->setText(QStringLiteral(
             "Scan complete. Click a group, compare the grid, then Accept AI Pick or Use Selected."));

@@ -73,6 +73,7 @@ public:
     // Moves the view an eighth of a half's size in the direction (dx, dy), each -1, 0 or 1.
     // The clipping overlay on both sides (J).
     void set_clipping(bool on);
+    bool clipping() const { return sides_[0]->clipping() && sides_[1]->clipping(); }
     void pan_step(int dx, int dy);
     // The full-size photo of a side, once decoded (null while loading or
     // when it cannot be decoded), and whether its decode is still running.

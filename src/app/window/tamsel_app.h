@@ -213,10 +213,15 @@ public:
         std::make_shared<std::atomic<std::uint64_t>>(0);
     std::size_t scan_ready = 0;  // files settled of the running scan
     std::size_t scan_total = 0;
+    // The file holding the rest back, once it has taken a few seconds.
+    QString scan_waiting_on;
+    void show_waiting_on(std::uint64_t generation, const QString& name, std::size_t total);
     // The specified progress line of the status bar, without the count of
     // photos ready in front of it.
     QString scan_progress_line;
-    // "Analysing… 312 of 2,000 photos ready to review" ("" before any is).
+    // "Analysing… 312 of 2,000 photos ready to review" (", waiting for
+    // big.png" after it while a slow file holds the rest back; "" before
+    // any is ready or waited for).
     QString ready_text() const;
     void show_scan_status();
 
