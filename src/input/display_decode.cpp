@@ -66,9 +66,22 @@ bool keeps_rows(ContentKind kind) {
            kind == ContentKind::webp;
 }
 
+// Whether a damaged file is big enough to be worth its cost: at least a bit
+// for every 8 pixels it claims (a photo cut at a few per cent of its bytes
+// still is). A few hundred bytes claiming a huge frame, a header with hardly
+// any data behind it, would otherwise cost a whole frame of grey.
+constexpr std::uintmax_t DAMAGED_PIXELS_PER_BYTE = 64;
+
+bool could_hold_a_share(const std::filesystem::path& path, long long width, long long height) {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+    return !ec && bytes * DAMAGED_PIXELS_PER_BYTE >= static_cast<std::uintmax_t>(width) * static_cast<std::uintmax_t>(height);
+}
+
 // `damaged`: the file failed the exact route, and is decoded as far as its
 // data goes (decoded_rows.h), without the check that its data can hold the
-// frame (it cannot: that is the damage), under the same pixel limit.
+// frame (it cannot: that is the damage), under the same pixel limit, when
+// its bytes could hold a share of it.
 std::optional<RgbImage> standard_display(const std::filesystem::path& path, int max_side,
                                          const std::optional<FrameSize>& box, DisplayRoute& route,
                                          bool damaged = false) {
@@ -85,6 +98,7 @@ std::optional<RgbImage> standard_display(const std::filesystem::path& path, int 
     const long long height = image.height();
     if (!options.within_limit(width, height)) return std::nullopt;
     if (!damaged && !data_can_hold_frame(path, ContentKind::jpeg)) return std::nullopt;
+    if (damaged && !could_hold_a_share(path, width, height)) return std::nullopt;
     const int orientation = orientation_of(image);
     const bool quarter_turn = orientation >= 5 && orientation <= 8;
     const std::optional<FrameSize> upright =

@@ -12,7 +12,8 @@
 // - Anything else: `read_standard_image`.
 // - A damaged JPEG, PNG, TIFF or WebP (one these routes refuse): decoded as
 //   far as its data goes, the rest mid-grey (decoded_rows.h), at the same
-//   frame size, under the same pixel limit. Only a decode that failed takes
+//   frame size, under the same pixel limit, when the file holds at least a
+//   byte for every 64 pixels it claims. Only a decode that failed takes
 //   this route, so an intact file costs what it did. A file that decodes
 //   nothing still gives nothing.
 //

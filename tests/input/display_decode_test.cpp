@@ -341,9 +341,14 @@ TEST(DamagedDisplay, FilesThatDecodeNothingGiveNothing) {
     };
     test::write_bytes(dir / "header_only.jpg", header_of("whole.jpg", "\xff\xda"));
     test::write_bytes(dir / "header_only.png", header_of("whole.png", "IDAT"));
+    // Whole, but its data is broken from the first row on.
+    std::string broken = cut_at(dir / "whole.png", 1.0);
+    broken.replace(broken.find("IDAT") + 4, 64, std::string(64, '\x5a'));
+    test::write_bytes(dir / "broken_from_the_start.png", broken);
     // libvips decodes a WebP whole or not at all.
     test::write_bytes(dir / "cut.webp", cut_at(dir / "whole.webp", 0.6));
-    for (const char* name : {"empty.jpg", "garbage.png", "header_only.jpg", "header_only.png", "cut.webp"}) {
+    for (const char* name :
+         {"empty.jpg", "garbage.png", "header_only.jpg", "header_only.png", "broken_from_the_start.png", "cut.webp"}) {
         SCOPED_TRACE(name);
         DisplayRoute route = DisplayRoute::standard;
         EXPECT_FALSE(read_display_image(dir / name, 650, &route).has_value());

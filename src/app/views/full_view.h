@@ -29,6 +29,9 @@ public:
     // What to show: the image (null while it loads or when it cannot be
     // shown), the text shown instead, and the line naming the photo.
     void show_photo(const QPixmap& image, const QString& missing_text, const QString& caption);
+    // A line laid over the image (image_note.h).
+    void set_note(const QString& note) { photo_->set_note(note); }
+    const QString& note() const { return photo_->note(); }
 
     // One neighbour in the strip along the bottom.
     struct StripCell {
