@@ -34,6 +34,7 @@ const char* route_name(DisplayRoute route) {
         case DisplayRoute::raw_embedded: return "raw-embedded";
         case DisplayRoute::raw_half_size: return "raw-half";
         case DisplayRoute::raw_full: return "raw-full";
+        case DisplayRoute::damaged: return "damaged";
     }
     return "?";
 }

@@ -37,8 +37,11 @@ PhotoInfo photo_info(const std::filesystem::path& path) {
     PhotoInfo info;
     info.shooting = metadata::read_shooting_data(path);
     info.size = input::image_dimensions(path);
-    if (const auto frame = input::read_display_image_in_box(path, input::PREVIEW_FRAME_CAP, input::PREVIEW_FRAME_BOX))
-        info.histogram = input::frame_histogram(*frame);
+    input::DisplayRoute route = input::DisplayRoute::none;
+    const auto frame =
+        input::read_display_image_in_box(path, input::PREVIEW_FRAME_CAP, input::PREVIEW_FRAME_BOX, &route);
+    // A damaged file's frame is partly grey filler: no clipping to report.
+    if (frame && route != input::DisplayRoute::damaged) info.histogram = input::frame_histogram(*frame);
     return info;
 }
 

@@ -14,6 +14,7 @@
 #include "input/data_bound.h"
 #include "input/decode.h"
 #include "input/decode_options.h"
+#include "input/decoded_rows.h"
 #include "input/extension.h"
 #include "input/libraw_handle.h"
 #include "input/reduce.h"
@@ -57,20 +58,47 @@ std::optional<RgbImage> to_target(std::optional<RgbImage> frame, const std::opti
     return frame_in_box(std::move(*frame), *box);
 }
 
+// The formats whose libvips loaders hand out rows from the top down, so that
+// a damaged file still gives the rows above the damage. (libvips decodes a
+// WebP whole or not at all: one cut short gives nothing here either.)
+bool keeps_rows(ContentKind kind) {
+    return kind == ContentKind::jpeg || kind == ContentKind::png || kind == ContentKind::tiff ||
+           kind == ContentKind::webp;
+}
+
+// Whether a damaged file is big enough to be worth its cost: at least a bit
+// for every 8 pixels it claims (a photo cut at a few per cent of its bytes
+// still is). A few hundred bytes claiming a huge frame, a header with hardly
+// any data behind it, would otherwise cost a whole frame of grey.
+constexpr std::uintmax_t DAMAGED_PIXELS_PER_BYTE = 64;
+
+bool could_hold_a_share(const std::filesystem::path& path, long long width, long long height) {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+    return !ec && bytes * DAMAGED_PIXELS_PER_BYTE >= static_cast<std::uintmax_t>(width) * static_cast<std::uintmax_t>(height);
+}
+
+// `damaged`: the file failed the exact route, and is decoded as far as its
+// data goes (decoded_rows.h), without the check that its data can hold the
+// frame (it cannot: that is the damage), under the same pixel limit, when
+// its bytes could hold a share of it.
 std::optional<RgbImage> standard_display(const std::filesystem::path& path, int max_side,
-                                         const std::optional<FrameSize>& box, DisplayRoute& route) {
+                                         const std::optional<FrameSize>& box, DisplayRoute& route,
+                                         bool damaged = false) {
     // Only a JPEG has a cheaper route; the rest is decoded as the analysis does.
     route = DisplayRoute::standard;
-    if (file_content_kind(path) != ContentKind::jpeg)
-        return to_target(read_standard_image(path, max_side), box);
+    const ContentKind kind = file_content_kind(path);
+    if (!damaged && kind != ContentKind::jpeg) return to_target(read_standard_image(path, max_side), box);
+    if (damaged && !keeps_rows(kind)) return std::nullopt;
 
     // The header alone tells the size and the orientation.
     const DecodeOptions options;
     vips::VImage image = open_standard_image(path, PixelAccess::sequential);
     const long long width = image.width();
     const long long height = image.height();
-    if (!options.within_limit(width, height) || !data_can_hold_frame(path, ContentKind::jpeg))
-        return std::nullopt;
+    if (!options.within_limit(width, height)) return std::nullopt;
+    if (!damaged && !data_can_hold_frame(path, ContentKind::jpeg)) return std::nullopt;
+    if (damaged && !could_hold_a_share(path, width, height)) return std::nullopt;
     const int orientation = orientation_of(image);
     const bool quarter_turn = orientation >= 5 && orientation <= 8;
     const std::optional<FrameSize> upright =
@@ -85,10 +113,14 @@ std::optional<RgbImage> standard_display(const std::filesystem::path& path, int 
                                   : target;
     const FrameSize stored = quarter_turn ? FrameSize{covered.height, covered.width} : covered;
 
-    const int shrink = jpeg_shrink_for(width, height, stored.width, stored.height);
+    const int shrink = kind == ContentKind::jpeg ? jpeg_shrink_for(width, height, stored.width, stored.height) : 1;
     if (shrink > 1) {
         route = DisplayRoute::jpeg_shrunk;
         image = open_standard_image(path, PixelAccess::sequential, shrink);
+    }
+    if (damaged) {
+        route = DisplayRoute::damaged;
+        image = keep_decoded_rows(image);
     }
     if (orientation >= 2 && orientation <= 8) {
         {
@@ -300,17 +332,28 @@ int jpeg_shrink_for(long long width, long long height, long long wanted_width,
 
 namespace {
 
+std::optional<RgbImage> damaged_display(const std::filesystem::path& path, int max_side,
+                                        const std::optional<FrameSize>& box, DisplayRoute& route) {
+    try {
+        return standard_display(path, max_side, box, route, true);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 std::optional<RgbImage> display_image(const std::filesystem::path& path, int max_side,
                                       const std::optional<FrameSize>& box, DisplayRoute* route) {
     DisplayRoute taken = DisplayRoute::none;
     std::optional<RgbImage> frame;
     if (start_vips()) {
+        const bool raw = is_raw_extension(path_extension(path));
         try {
-            frame = is_raw_extension(path_extension(path)) ? raw_display(path, max_side, box, taken)
-                                                           : standard_display(path, max_side, box, taken);
+            frame = raw ? raw_display(path, max_side, box, taken) : standard_display(path, max_side, box, taken);
         } catch (...) {
             frame.reset();
         }
+        // Only what failed above tries again, as far as it decodes.
+        if (!frame && !raw) frame = damaged_display(path, max_side, box, taken);
     }
     if (route) *route = frame ? taken : DisplayRoute::none;
     return frame;
@@ -321,6 +364,12 @@ std::optional<RgbImage> display_image(const std::filesystem::path& path, int max
 std::optional<RgbImage> read_display_image(const std::filesystem::path& path, int max_side,
                                            DisplayRoute* route) {
     return display_image(path, max_side, std::nullopt, route);
+}
+
+std::optional<RgbImage> read_damaged_image(const std::filesystem::path& path, int max_side) {
+    if (!start_vips() || is_raw_extension(path_extension(path))) return std::nullopt;
+    DisplayRoute route = DisplayRoute::none;
+    return damaged_display(path, max_side, std::nullopt, route);
 }
 
 std::optional<RgbImage> read_display_image_in_box(const std::filesystem::path& path, int max_side,

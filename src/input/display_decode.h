@@ -10,6 +10,12 @@
 //   sensor image's shape; else LibRaw's half-size develop when that covers
 //   it; else the full develop of `read_raw_preview`. Never rotated.
 // - Anything else: `read_standard_image`.
+// - A damaged JPEG, PNG, TIFF or WebP (one these routes refuse): decoded as
+//   far as its data goes, the rest mid-grey (decoded_rows.h), at the same
+//   frame size, under the same pixel limit, when the file holds at least a
+//   byte for every 64 pixels it claims. Only a decode that failed takes
+//   this route, so an intact file costs what it did. A file that decodes
+//   nothing still gives nothing.
 //
 // The result may differ from `safe_read_image` by a few levels per sample
 // (other resampling, the camera's own rendering of a RAW preview), never in
@@ -28,8 +34,10 @@ namespace cull::input {
 inline constexpr int PREVIEW_FRAME_CAP = 1100;
 inline constexpr FrameSize PREVIEW_FRAME_BOX{520, 330};
 
-// Which way a display decode went; for tests and measurements.
-enum class DisplayRoute { none, standard, jpeg_shrunk, raw_embedded, raw_half_size, raw_full };
+// Which way a display decode went; for tests and measurements. `damaged`
+// marks a frame of a damaged file, shown as far as it decodes: the window
+// says so on it.
+enum class DisplayRoute { none, standard, jpeg_shrunk, raw_embedded, raw_half_size, raw_full, damaged };
 
 std::optional<RgbImage> read_display_image(const std::filesystem::path& path, int max_side,
                                            DisplayRoute* route = nullptr);
@@ -40,6 +48,11 @@ std::optional<RgbImage> read_display_image(const std::filesystem::path& path, in
 // decode straight to it. What a boxed display image is made from.
 std::optional<RgbImage> read_display_image_in_box(const std::filesystem::path& path, int max_side,
                                                   FrameSize box, DisplayRoute* route = nullptr);
+
+// The damaged route alone, for a file whose exact decode (`safe_read_image`)
+// has just failed at `max_side`: the frame that decode would have given, as
+// far as the file decodes; nothing for a RAW or a file that decodes nothing.
+std::optional<RgbImage> read_damaged_image(const std::filesystem::path& path, int max_side);
 
 // A frame brought into `box` (`fitted_size`) by the resampling every frame
 // gets; the frame itself when it already fits. Nothing on failure.

@@ -23,6 +23,7 @@
 #include "analysis/facts_cache.h"
 #include "analysis/vocabulary.h"
 #include "analysis_scenes.h"
+#include "input/display_decode.h"
 #include "support/fixtures.h"
 
 namespace cull::analysis {
@@ -82,6 +83,33 @@ TEST(AnalyzeFolder, UndecodablePhotoBetweenTwoSimilarFrames) {
         EXPECT_TRUE(results[0].overall_score.is_measured());
         EXPECT_FALSE(results[0].category.empty());
         EXPECT_FALSE(results[0].confidence.empty());
+    }
+}
+
+// The window shows what a photo cut short still holds; the analysis keeps
+// it undecodable, with the same record on every run.
+TEST(AnalyzeFolder, PhotoCutShortStaysUndecodable) {
+    test::TempDir dir;
+    write_scene(dir / "whole.jpg", 2);
+    std::string bytes;
+    {
+        std::ifstream in(dir / "whole.jpg", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    test::write_bytes(dir / "cut.jpg", bytes.substr(0, bytes.size() * 6 / 10));
+    fs::remove(dir / "whole.jpg");
+    ASSERT_TRUE(input::read_display_image(dir / "cut.jpg", 650).has_value()) << "the window shows part of it";
+    for (int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        const auto results = analyze_folder(dir.path(), "Auto Detect", {}, {}, {jobs});
+        ASSERT_EQ(results.size(), 1u);
+        const PhotoResult& r = results[0];
+        EXPECT_EQ(r.category, "Review");
+        EXPECT_EQ(r.why_selected, "Preview could not be decoded. Manual review required.");
+        EXPECT_EQ(r.reason, "RAW support requires LibRaw or this file could not be decoded");
+        EXPECT_EQ(r.overall_score.text(), "0");
+        EXPECT_EQ(r.width, 240);  // the header is whole
+        EXPECT_EQ(r.height, 160);
     }
 }
 

@@ -7,7 +7,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/display/image_note.h"
 #include "app/panel/histogram_view.h"
+#include "app/panel/image_box_label.h"
+#include "app/views/compare_view.h"
+#include "app/views/full_view.h"
+#include "app/views/loupe.h"
 #include "metadata/exif_builder.h"
 #include "review_fixture.h"
 
@@ -106,6 +111,70 @@ TEST_F(PhotoFactsTest, TheOverlayReachesThe100PercentView) {
     EXPECT_TRUE(app->loupe->clipping());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app->loupe->clipping_image().isNull(); }, 20000));
     app->loupe->close_loupe();
+}
+
+// A JPEG cut short by a failing card: the window shows what decodes, and
+// says so on the preview, on the card, at 100 %, in the full window and in
+// compare; an intact photo says nothing of the kind.
+TEST_F(PhotoFactsTest, ADamagedPhotoShowsWhatItHoldsAndSaysSo) {
+    std::vector<app::PhotoRef> results = {photo({"cut.jpg", 90, "G001"}), photo({"whole.jpg", 80, "G001"})};
+    const std::filesystem::path cut = photos / "cut.jpg";
+    write_image(cut, make_rgb(640, 480, [](int x, int y) {
+                    return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(y / 2),
+                                                       static_cast<std::uint8_t>((x ^ y) & 0xFF)};
+                }), "[Q=90]");
+    const std::string bytes = read_bytes(cut);
+    write_bytes(cut, bytes.substr(0, bytes.size() * 6 / 10));
+    install(std::move(results));
+    app->populate_main_table();
+    const QString note = QStringLiteral("Damaged file: shown as far as it decodes");
+
+    ASSERT_EQ(app->current_photo->file_name, "cut.jpg");
+    EXPECT_FALSE(app->preview_img.isNull()) << "what decodes is shown";
+    EXPECT_EQ(app->preview_canvas->text(), "");
+    EXPECT_EQ(app->preview_canvas->note(), note);
+    EXPECT_FALSE(app->histogram_view->has_histogram()) << "the grey filler is not the photo's tones";
+    EXPECT_EQ(app->clipping_label->text(), "");
+    EXPECT_FALSE(thumbnail(0)->pixmap().isNull());
+    EXPECT_EQ(thumbnail(0)->toolTip(), note);
+    EXPECT_EQ(thumbnail(1)->toolTip(), "");
+
+    // The full window, with its own large image.
+    app->toggle_full_view();
+    ASSERT_TRUE(app->full_view);
+    EXPECT_FALSE(app->full_view->image().isNull());
+    EXPECT_EQ(app->full_view->note(), note);
+    app->toggle_full_view();
+
+    // Compare: the damaged side says so, the intact one does not.
+    app->toggle_compare();
+    ASSERT_TRUE(app->compare);
+    EXPECT_EQ(app->compare->half(0).state, app::CompareView::HalfState::ready);
+    EXPECT_TRUE(app->compare->half(0).damaged);
+    EXPECT_FALSE(app->compare->half(1).damaged);
+    // At 100 % each side shows its whole photo, still marked.
+    root->show();
+    app->toggle_compare_zoom();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->compare->full_loading(0) && !app->compare->full_loading(1); }, 20000));
+    EXPECT_EQ(app->compare->full_image(0).size(), QSize(640, 480));
+    EXPECT_TRUE(app::is_damaged(app->compare->full_image(0)));
+    EXPECT_FALSE(app::is_damaged(app->compare->full_image(1)));
+    app->toggle_compare();
+
+    // 100 %: decoded as far as it goes, at its whole size.
+    app->open_loupe(std::nullopt);
+    ASSERT_TRUE(app->loupe);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->loupe->loading(); }, 20000));
+    EXPECT_FALSE(app->loupe->failed());
+    EXPECT_EQ(app->loupe->image().size(), QSize(640, 480));
+    EXPECT_EQ(app->loupe->note(), note);
+    app->loupe->close_loupe();
+
+    // The intact member: no note anywhere.
+    caption(1)->click();
+    EXPECT_FALSE(app->preview_img.isNull());
+    EXPECT_EQ(app->preview_canvas->note(), "");
+    EXPECT_TRUE(app->histogram_view->has_histogram());
 }
 
 }  // namespace

@@ -218,11 +218,16 @@ TEST(PixelLimit, DisplayDecodesRefuseWhatTheAnalysisRefuses) {
     TempDir dir;
     test::write_image(dir / "small.jpg", noise(16, 16, 5), "[interlace,Q=50,strip]");
     test::write_bytes(dir / "bomb.jpg", with_jpeg_size(read_bytes(dir / "small.jpg"), 30000, 30000));
+    // Within the limit, but a few hundred bytes for 196 million pixels: the
+    // route for damaged files does not take it either (it would cost a whole
+    // frame of grey).
+    test::write_bytes(dir / "claims.jpg", with_jpeg_size(read_bytes(dir / "small.jpg"), 14000, 14000));
     test::write_image(dir / "anim.gif", noise(20, 20, 3));
     fs::copy_file(dir / "anim.gif", dir / "gif.jpg");
-    for (const char* name : {"bomb.jpg", "gif.jpg"}) {
+    for (const char* name : {"bomb.jpg", "claims.jpg", "gif.jpg"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(read_display_image(dir / name, 650).has_value());
+        EXPECT_FALSE(read_damaged_image(dir / name, 1 << 24).has_value());
     }
     // BMP has no libvips loader here; it still shows, decoded as the analysis does.
     test::write_image(dir / "pic.bmp", noise(40, 30, 7));

@@ -31,6 +31,7 @@ struct CachedDisplay {
     QPixmap pixmap;
     QPixmap clipping;
     std::shared_ptr<const DisplayFacts> facts;
+    bool damaged = false;  // the image of a damaged file, shown as far as it decodes
 };
 
 class DisplayCache {

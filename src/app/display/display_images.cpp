@@ -10,6 +10,7 @@
 
 #include "workers/display_pool.h"
 #include "app/display/display_render.h"
+#include "app/display/image_note.h"
 #include "app/display/post_box.h"
 
 namespace cull::app {
@@ -64,7 +65,7 @@ Rendered DisplayImages::default_render(const DisplayKey& key) { return render_di
 DisplayImages::Entry DisplayImages::lookup(const DisplayKey& key) {
     if (std::optional<CachedDisplay> hit = cache_.find(key))
         return {hit->pixmap.isNull() ? DisplayState::failed : DisplayState::ready, hit->pixmap, hit->clipping,
-                hit->facts};
+                hit->facts, hit->damaged};
     std::lock_guard lock(shared_->mutex);
     const bool pending = shared_->running.contains(key) ||
                          std::find(shared_->queue.begin(), shared_->queue.end(), key) !=
@@ -155,6 +156,7 @@ void DisplayImages::deliver(std::uint64_t generation, const DisplayKey& key, con
     if (!rendered.image.isNull()) {
         entry.pixmap = QPixmap::fromImage(rendered.image);
         if (!rendered.clipping.isNull()) entry.clipping = QPixmap::fromImage(rendered.clipping);
+        entry.damaged = is_damaged(rendered.image);  // the pixmap does not keep the mark
     }
     entry.facts = rendered.facts;
     cache_.insert(key, entry);

@@ -44,7 +44,8 @@ enum class DisplayState { absent, pending, ready, failed };
 
 // What one render gives: the image (null on failure), for a preview also the
 // image with its clipped pixels painted, and what was learnt of the photo.
-// A bare image converts to it.
+// A bare image converts to it; an image marked damaged (image_note.h) makes
+// a damaged entry.
 struct Rendered {
     Rendered() = default;
     Rendered(QImage picture) : image(std::move(picture)) {}  // NOLINT: a bare image is a render
@@ -80,6 +81,7 @@ public:
         QPixmap pixmap;    // set when ready
         QPixmap clipping;  // a ready preview with its clipped pixels painted
         std::shared_ptr<const DisplayFacts> facts;  // when the render learnt any (also for a failure)
+        bool damaged = false;  // a ready image of a damaged file (image_note.h)
     };
     Entry lookup(const DisplayKey& key);
     // The queue becomes `wanted` (most wanted first) without what is cached

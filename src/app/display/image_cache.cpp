@@ -14,6 +14,7 @@
 #include "app/panel/image_box_label.h"
 #include "app/display/display_images.h"
 #include "app/panel/histogram_view.h"
+#include "app/display/image_note.h"
 #include "app/display/image_render.h"
 #include "app/window/tamsel_app.h"
 
@@ -122,6 +123,7 @@ void TamselApp::show_preview_image() {
                       : DisplayImages::Entry{DisplayState::failed, QPixmap(), QPixmap(), nullptr};
     preview_canvas->setProperty(PENDING_PROPERTY, false);
     show_preview_facts(entry);
+    preview_canvas->set_note(note_for(entry.state == DisplayState::ready && entry.damaged));
     switch (entry.state) {
         case DisplayState::ready:
             preview_img = clipping_overlay && !entry.clipping.isNull() ? entry.clipping : entry.pixmap;
@@ -155,6 +157,8 @@ QWidget* TamselApp::make_card_image(QWidget* card, const PhotoRef& item) {
         const bool ready = entry.state == DisplayState::ready;
         image->setPixmap(ready ? entry.pixmap : placeholder(box));
         image->setProperty(PENDING_PROPERTY, !ready);
+        // Too small for the note itself.
+        if (ready && entry.damaged) image->setToolTip(DAMAGED_NOTE);
         image->setCursor(Qt::PointingHandCursor);
         image->on_click([this, item] { select_grid_photo(item); });
         label = image;

@@ -10,6 +10,7 @@
 #include <exception>
 #include <mutex>
 
+#include "app/display/image_note.h"
 #include "input/decode.h"
 #include "input/display_decode.h"
 #include "input/reduce.h"
@@ -141,35 +142,52 @@ QImage render_for_display(const DisplayKey& key, RenderExtras* extras) {
         g_decodes.fetch_add(1, std::memory_order_relaxed);
         const std::filesystem::path path(key.path);
         const QSize box = display_box(key.kind);
+        input::DisplayRoute route = input::DisplayRoute::none;
         if (key.kind == DisplayKind::compare) {
             // Fitted to half the window by the compare view, so decoded at the
             // preview's cap for the screen's ratio, by the cheaper routes.
             const int cap = static_cast<int>(std::ceil(display_decode_cap(key.kind) * display_ratio()));
-            const auto frame = input::read_display_image(path, cap);
+            const auto frame = input::read_display_image(path, cap, &route);
             if (!frame || frame->empty()) return {};
-            return QImage(frame->pixels.data(), frame->width, frame->height, frame->width * 3,
-                          QImage::Format_RGB888)
-                .copy();
+            QImage image = QImage(frame->pixels.data(), frame->width, frame->height, frame->width * 3,
+                                  QImage::Format_RGB888)
+                               .copy();
+            if (route == input::DisplayRoute::damaged) mark_damaged(image);
+            return image;
         }
         if (box.isEmpty()) {
-            // The exact decode: a full-size view shows what the analysis saw.
-            const auto frame = input::safe_read_image(path, display_decode_cap(key.kind));
+            // The exact decode: a full-size view shows what the analysis saw;
+            // of a damaged file, what of it decodes.
+            const int cap = display_decode_cap(key.kind);
+            auto frame = input::safe_read_image(path, cap);
+            bool damaged = false;
+            if (!frame) {
+                frame = input::read_damaged_image(path, cap);
+                damaged = frame.has_value();
+            }
             if (!frame || frame->empty()) return {};
             QImage whole(frame->pixels.data(), frame->width, frame->height, frame->width * 3,
                          QImage::Format_RGB888);
-            return whole.copy();
+            QImage image = whole.copy();
+            if (damaged) mark_damaged(image);
+            return image;
         }
         const double ratio = display_ratio();
         const int cap = static_cast<int>(std::ceil(display_decode_cap(key.kind) * ratio));
         const QSize device_box(static_cast<int>(std::lround(box.width() * ratio)),
                                static_cast<int>(std::lround(box.height() * ratio)));
         // Already fitted to the box, so pasting it on white resamples nothing.
-        const auto frame = input::read_display_image_in_box(path, cap, {device_box.width(), device_box.height()});
+        const auto frame =
+            input::read_display_image_in_box(path, cap, {device_box.width(), device_box.height()}, &route);
         if (!frame) return {};
+        const bool damaged = route == input::DisplayRoute::damaged;
         QImage image = render_on_white(*frame, device_box);
         image.setDevicePixelRatio(ratio);
+        if (damaged) mark_damaged(image);
         if (extras && !image.isNull()) {
-            extras->histogram = input::frame_histogram(*frame);
+            // The grey where a damaged file's data ends is no part of the
+            // photo's tones: such a frame gets no histogram.
+            if (!damaged) extras->histogram = input::frame_histogram(*frame);
             input::RgbImage painted = *frame;
             input::paint_clipping(painted.pixels.data(), painted.width, painted.height,
                                   static_cast<std::size_t>(painted.width) * 3);

@@ -72,8 +72,9 @@ struct RenderExtras {
 // routes of input/display_decode.h (same frame size as make_thumb /
 // make_preview, a few levels apart in value), rendered into its kind's box;
 // a compare frame is the preview's decode at its own size. With `extras`,
-// a boxed kind also fills it in. Any thread; a null image when the photo
-// cannot be rendered.
+// a boxed kind also fills it in. A damaged file is rendered as far as it
+// decodes, its image marked (image_note.h) and given no histogram. Any
+// thread; a null image when the photo cannot be rendered.
 QImage render_for_display(const DisplayKey& key, RenderExtras* extras = nullptr);
 
 // A copy of `image` as 8-bit RGB with its clipped pixels painted (blown

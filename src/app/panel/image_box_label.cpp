@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <algorithm>
 
+#include "app/display/image_note.h"
+
 namespace cull::app {
 
 void ImageBoxLabel::set_box(QSize box, QSize smallest) {
@@ -48,7 +50,15 @@ void ImageBoxLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     drawFrame(&painter);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(image_rect(), image, QRectF(image.rect()));
+    const QRectF shown = image_rect();
+    painter.drawPixmap(shown, image, QRectF(image.rect()));
+    paint_note(painter, shown, note_);
+}
+
+void ImageBoxLabel::set_note(const QString& note) {
+    if (note == note_) return;
+    note_ = note;
+    update();
 }
 
 void ImageBoxLabel::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -31,6 +31,11 @@ public:
     // without a pixmap.
     QRectF image_rect() const;
 
+    // A line laid over the bottom of the pixmap while both are set
+    // (image_note.h); a text shown instead of a pixmap hides it.
+    void set_note(const QString& note);
+    const QString& note() const { return note_; }
+
     // Called with the point in the shown image's own (device-independent)
     // coordinates when the image is double-clicked.
     void on_image_double_click(std::function<void(QPointF)> handler) { double_click_ = std::move(handler); }
@@ -43,6 +48,7 @@ private:
     QSize frame_extra() const;
     QSize box_;
     QSize smallest_;
+    QString note_;
     std::function<void(QPointF)> double_click_;
 };
 

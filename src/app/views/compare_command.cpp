@@ -111,6 +111,7 @@ CompareView::Half TamselApp::compare_half(const PhotoRef& photo) {
         case DisplayState::ready:
             half.state = CompareView::HalfState::ready;
             half.frame = entry.pixmap;
+            half.damaged = entry.damaged;
             break;
         case DisplayState::failed: half.state = CompareView::HalfState::unavailable; break;
         case DisplayState::pending:

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/display/image_note.h"
 #include "app/display/post_box.h"
 
 namespace cull::app {
@@ -142,6 +143,7 @@ void CompareView::show_sides() {
         view->set_frame(h.state == HalfState::ready ? h.frame : QPixmap());
         view->set_photo(full_image(side));
         view->set_message(message(side));
+        view->set_note(note_for(zoomed_ ? is_damaged(full_image(side)) : h.state == HalfState::ready && h.damaged));
     }
 }
 

@@ -47,6 +47,7 @@ public:
         QString shooting;   // the shooting data line; may be empty
         HalfState state = HalfState::loading;
         QPixmap frame;      // when ready
+        bool damaged = false;  // the frame is of a damaged file (image_note.h)
     };
 
     static CompareView* open(QWidget* host, Loupe::Loader full_loader);

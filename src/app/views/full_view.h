@@ -31,6 +31,9 @@ public:
     void show_photo(const QPixmap& image, const QString& missing_text, const QString& caption);
     // The clipping overlay on the photo (J).
     void set_clipping(bool on);
+    // A line laid over the image (image_note.h).
+    void set_note(const QString& note) { photo_->set_note(note); }
+    const QString& note() const { return photo_->note(); }
 
     // One neighbour in the strip along the bottom.
     struct StripCell {

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "app/display/image_note.h"
 #include "app/display/image_render.h"
 #include "app/display/post_box.h"
 
@@ -36,6 +37,7 @@ Loupe* Loupe::open(QWidget* host, const std::string& path, Focus focus, const Lo
 void Loupe::arrived(QImage image) {
     loading_ = false;
     set_message(image.isNull() ? QStringLiteral("Preview unavailable") : QString());
+    set_note(note_for(is_damaged(image)));
     const QSize size = image.size();
     set_photo(std::move(image));  // centred on its middle
     if (!size.isEmpty() && focus_) centre_on(focus_(size));

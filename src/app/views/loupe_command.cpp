@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "app/display/image_note.h"
 #include "app/display/image_render.h"
 #include "app/table/results_model.h"
 #include "app/views/loupe.h"
@@ -77,6 +78,7 @@ void TamselApp::update_full_view() {
     if (!full_view) return;
     if (!current_photo) {
         full_view->show_photo({}, QString(), QString());
+        full_view->set_note(QString());
         return;
     }
     const PhotoRef& r = current_photo;
@@ -93,10 +95,12 @@ void TamselApp::update_full_view() {
     // Its own large image once rendered; until then the panel's preview as
     // it stands (the image, or its missing text).
     const DisplayImages::Entry large = display_images->lookup({r->file_path, DisplayKind::screen});
-    const QPixmap image = large.state == DisplayState::ready ? large.pixmap : preview_img;
+    const bool large_ready = large.state == DisplayState::ready;
+    const QPixmap image = large_ready ? large.pixmap : preview_img;
     full_view->show_photo(image, preview_canvas->text().isEmpty() ? QStringLiteral("Loading\u2026")
                                                                   : preview_canvas->text(),
                           caption);
+    full_view->set_note(large_ready ? note_for(large.damaged) : preview_canvas->note());
     std::vector<FullView::StripCell> strip;
     for (const PhotoRef& photo : photos_around(current_photo, FULL_VIEW_NEIGHBOURS)) {
         const DisplayImages::Entry thumb = display_images->lookup({photo->file_path, DisplayKind::thumbnail});

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <utility>
 
+#include "app/display/image_note.h"
 #include "app/display/image_render.h"
 #include "app/display/post_box.h"
 #include "workers/display_pool.h"
@@ -50,6 +51,12 @@ void PhotoView::set_scale(Scale scale) {
 void PhotoView::set_message(const QString& text) {
     if (text == message_) return;
     message_ = text;
+    update();
+}
+
+void PhotoView::set_note(const QString& text) {
+    if (text == note_) return;
+    note_ = text;
     update();
 }
 
@@ -166,6 +173,8 @@ void PhotoView::paintEvent(QPaintEvent*) {
         // Drawn into a rectangle of its logical size: tagging the photo with
         // the screen's ratio would copy the whole of it on every paint.
         painter.drawImage(at, clipping_ && !overlay_.isNull() ? overlay_ : photo_);
+        // Over the view's part of the photo, not the photo's far bottom edge.
+        paint_note(painter, at.intersected(QRectF(rect())), note_);
     } else {
         // The frame is scaled once per size, not on every paint.
         const QPixmap& source = clipping_ && !frame_overlay_.isNull() ? frame_overlay_ : frame_;
@@ -178,6 +187,7 @@ void PhotoView::paintEvent(QPaintEvent*) {
             fitted_from_ = source.cacheKey();
         }
         painter.drawPixmap(at.topLeft(), fitted_);
+        paint_note(painter, at, note_);
     }
     if (clipping_) {
         // Said on the picture itself: red and blue patches are not the photo's.

@@ -11,7 +11,7 @@
 // clipped pixels (computed once on a display thread; the plain photo shows
 // meanwhile). A
 // message ("Loading…", "Preview unavailable") is shown instead of any image
-// while it is set. The rules of fitting and panning are in pan_zoom.*.
+// while it is set; a note ("Damaged file: …") is laid over the image. The rules of fitting and panning are in pan_zoom.*.
 //
 // Views joined by a PanLink stay on one point, held as a share of each
 // photo's width and height, so that frames of one burst line up pixel for
@@ -58,6 +58,10 @@ public:
     Scale scale() const { return scale_; }
     // Shown instead of any image while not empty.
     void set_message(const QString& text);
+    // A line laid over the bottom of the image on show (image_note.h), fitted
+    // or at 100 %; not over a message.
+    void set_note(const QString& text);
+    const QString& note() const { return note_; }
 
     // The photo pixel at the middle of the view, at 100 %.
     QPointF centre() const { return centre_; }
@@ -119,6 +123,7 @@ private:
     bool frame_overlay_running_ = false;
     Scale scale_ = Scale::fitted;
     QString message_;
+    QString note_;
     QPointF centre_;
     PanLink* link_ = nullptr;
     pan_zoom::Hand hand_;
