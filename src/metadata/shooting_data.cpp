@@ -381,12 +381,14 @@ std::string camera_name(std::string_view make_in, std::string_view model_in) {
     for (std::size_t start = 0; start < make.size();) {
         std::size_t end = make.find(' ', start);
         if (end == std::string::npos) end = make.size();
-        const std::string word = make.substr(start, end - start);
+        std::string word = make.substr(start, end - start);
         start = end + 1;
+        while (!word.empty() && word.back() == ',') word.pop_back();  // "Minolta Co., Ltd."
         const std::string l = lower(word);
         if (word.empty() || l == "corporation" || l == "corp." || l == "corp" || l == "company" ||
-            l == "co." || l == "co.,ltd." || l == "ltd." || l == "ltd" || l == "inc." || l == "inc" ||
-            l == "imaging")
+            l == "co." || l == "co" || l == "co.,ltd." || l == "co.,ltd" || l == "ltd." || l == "ltd" ||
+            l == "inc." || l == "inc" || l == "a/s" || l == "imaging" || l == "optical" || l == "computer" ||
+            l == "electric" || l == "camera")
             continue;
         words.push_back(l);
         kept += (kept.empty() ? "" : " ") + word;
