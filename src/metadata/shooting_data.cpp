@@ -398,7 +398,8 @@ std::string camera_name(std::string_view make_in, std::string_view model_in) {
     const std::string spaced_model = " " + lower(model) + " ";
     for (const std::string& word : words)
         if (spaced_model.find(" " + word + " ") != std::string::npos) return model;
-    if (kept.empty()) return model;
+    // A make of nothing but such words ("Camera") is still the only maker named.
+    if (kept.empty()) return clean_text(make + " " + model);
     return clean_text(kept + " " + model);
 }
 

@@ -190,6 +190,7 @@ TEST(ShootingText, CameraNames) {
         {"CASIO COMPUTER CO.,LTD", "EX-Z3", "CASIO EX-Z3"},
         {"Minolta Co., Ltd.", "DiMAGE 7i", "Minolta DiMAGE 7i"},
         {"Konica Minolta Camera, Inc.", "DiMAGE A2", "Konica Minolta DiMAGE A2"},
+        {"Camera", "DC-4300", "Camera DC-4300"},
         {"", "Blackmagic Pocket Cinema Camera 4K", "Blackmagic Pocket Cinema Camera 4K"},
         {"FUJIFILM", "", "FUJIFILM"},
         {"", "", ""},
