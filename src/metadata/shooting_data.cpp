@@ -3,6 +3,8 @@
 #include <exiv2/exiv2.hpp>
 
 #include <cctype>
+#include <charconv>
+#include <initializer_list>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
@@ -92,6 +94,192 @@ void field(F&& read) {
     }
 }
 
+// The datum under `key`, or nullptr; a key this Exiv2 release does not know
+// is simply absent.
+const Exiv2::Exifdatum* find_known(const Exiv2::ExifData& exif, const char* key) {
+    try {
+        return find(exif, key);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// The first value as a whole number; nothing for no value or a type that is
+// not a number.
+std::optional<long long> whole_of(const Exiv2::Exifdatum* datum) {
+    if (!datum || datum->count() == 0) return std::nullopt;
+    const Exiv2::TypeId type = datum->typeId();
+    if (type != Exiv2::unsignedShort && type != Exiv2::unsignedLong && type != Exiv2::signedShort &&
+        type != Exiv2::signedLong && type != Exiv2::unsignedByte)
+        return std::nullopt;
+    return static_cast<long long>(datum->toLong(0));
+}
+
+// A number as Exiv2 prints a maker-note value it has interpreted: "100",
+// "158.74", "17.0 mm", "F5.6", "16.66 ms", with the one `prefix` and `unit`
+// expected. Anything else ("Auto", "(32767)", "inf", "0 24 914 610", a unit
+// that is not the expected one) is not such a value: nothing.
+std::optional<double> printed_number(const Exiv2::ExifData& exif, const Exiv2::Exifdatum* datum,
+                                     std::string_view prefix = {}, std::string_view unit = {}) {
+    if (!datum || datum->count() == 0) return std::nullopt;
+    std::string text = datum->print(&exif);
+    if (text.size() > 64) return std::nullopt;
+    std::string_view t = text;
+    if (t.substr(0, prefix.size()) != prefix) return std::nullopt;
+    t.remove_prefix(prefix.size());
+    if (!unit.empty()) {
+        if (t.size() <= unit.size() || t.substr(t.size() - unit.size()) != unit) return std::nullopt;
+        t.remove_suffix(unit.size());
+        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    }
+    // Digits with at most one point: no sign, exponent, "inf" or "nan".
+    if (t.empty() || t.find_first_not_of("0123456789.") != std::string_view::npos ||
+        t.find('.') != t.rfind('.') || t.front() == '.' || t.back() == '.')
+        return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (error != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<long long> iso_within(std::optional<double> value) {
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    const double rounded = std::round(*value);
+    if (rounded < 1 || rounded > static_cast<double>(MAX_ISO)) return std::nullopt;
+    return static_cast<long long>(rounded);
+}
+
+std::optional<long long> iso_within(std::optional<long long> value) {
+    if (!value || *value < 1 || *value > MAX_ISO) return std::nullopt;
+    return value;
+}
+
+// PhotographicSensitivity holds 65535 for "this or more"; EXIF 2.3 then puts
+// the exact figure in the tags SensitivityType names. Of those, the ISO speed
+// is the figure a camera's ISO setting stands for, then the recommended
+// exposure index, then the standard output sensitivity.
+constexpr long long SENSITIVITY_OVERFLOW = 65535;
+
+std::optional<long long> standard_iso(const Exiv2::ExifData& exif) {
+    std::optional<long long> recorded = whole_of(find_known(exif, "Exif.Photo.ISOSpeedRatings"));
+    if (!recorded || *recorded == 0) recorded = whole_of(find_known(exif, "Exif.Image.ISOSpeedRatings"));
+    if (recorded && *recorded >= 1 && *recorded < SENSITIVITY_OVERFLOW) return recorded;
+
+    constexpr const char* SOS = "Exif.Photo.StandardOutputSensitivity";
+    constexpr const char* REI = "Exif.Photo.RecommendedExposureIndex";
+    constexpr const char* ISO_SPEED = "Exif.Photo.ISOSpeed";
+    std::vector<const char*> named;
+    switch (whole_of(find_known(exif, "Exif.Photo.SensitivityType")).value_or(0)) {
+        case 1: named = {SOS}; break;
+        case 2: named = {REI}; break;
+        case 3: named = {ISO_SPEED}; break;
+        case 4: named = {REI, SOS}; break;
+        case 5: named = {ISO_SPEED, SOS}; break;
+        case 6: named = {ISO_SPEED, REI}; break;
+        case 7: named = {ISO_SPEED, REI, SOS}; break;
+        default:
+            // No type, or "unknown": each of these tags still means what its
+            // name says.
+            named = {ISO_SPEED, REI, SOS};
+    }
+    for (const char* key : named)
+        if (const auto iso = iso_within(whole_of(find_known(exif, key)))) return iso;
+    // A bare 65535 is only a lower bound: not shown as if it were the ISO.
+    return std::nullopt;
+}
+
+// Canon's notes record the ISO setting (a number, or "Auto") and, for the
+// automatic setting, a base ISO and a factor: ISO = base x 2^(AutoISO / 32).
+// Exiv2 prints the setting and the base as numbers; its print of the factor
+// is not Canon's, so the factor is taken from the recorded value.
+std::optional<long long> canon_iso(const Exiv2::ExifData& exif) {
+    if (const auto setting = iso_within(printed_number(exif, find_known(exif, "Exif.CanonCs.ISOSpeed"))))
+        return setting;
+    const auto base = printed_number(exif, find_known(exif, "Exif.CanonSi.ISOSpeed"));
+    const Exiv2::Exifdatum* factor = find_known(exif, "Exif.CanonSi.AutoISO");
+    if (!base || !factor || factor->count() == 0 || factor->typeId() != Exiv2::unsignedShort) return std::nullopt;
+    const auto auto_iso = static_cast<std::int16_t>(static_cast<std::uint16_t>(factor->toLong(0)));
+    return iso_within(std::optional<double>(*base * std::exp2(auto_iso / 32.0)));
+}
+
+// Maker-note tags whose value Exiv2 prints as the ISO itself: through the
+// maker's table (Pentax, Minolta, Casio), its formula (Nikon's ISO info) or
+// because the maker records the ISO plainly (Samsung, Panasonic RAW). Tags
+// Exiv2 prints as the raw number (Sony's and Olympus' settings) are not here.
+constexpr const char* MAKER_NOTE_ISO[] = {
+    "Exif.Nikon1.ISOSpeed",      "Exif.Nikon2.ISOSpeed",    "Exif.Nikon3.ISOSpeed",
+    "Exif.NikonIi.ISO",          "Exif.NikonIi.ISO2",       "Exif.MinoltaCsNew.ISOSetting",
+    "Exif.MinoltaCs5D.ISOSpeed", "Exif.MinoltaCs7D.ISOSpeed", "Exif.Pentax.ISO",
+    "Exif.PentaxDng.ISO",        "Exif.Samsung2.ISO",       "Exif.Casio.ISO",
+    "Exif.Casio2.ISO",           "Exif.Casio2.ISOSpeed",    "Exif.PanasonicRaw.ISOSpeed",
+};
+
+std::optional<long long> read_iso(const Exiv2::ExifData& exif) {
+    if (const auto iso = standard_iso(exif)) return iso;
+    if (const auto iso = canon_iso(exif)) return iso;
+    for (const char* key : MAKER_NOTE_ISO)
+        if (const auto iso = iso_within(printed_number(exif, find_known(exif, key)))) return iso;
+    return std::nullopt;
+}
+
+// The first of `keys` that holds a real.
+std::optional<double> first_real(const Exiv2::ExifData& exif, std::initializer_list<const char*> keys) {
+    for (const char* key : keys)
+        if (const auto value = real_of(find_known(exif, key))) return value;
+    return std::nullopt;
+}
+
+// The first of `keys` that Exiv2 prints as a number in `unit`.
+std::optional<double> first_printed(const Exiv2::ExifData& exif, std::initializer_list<const char*> keys,
+                                    std::string_view prefix, std::string_view unit) {
+    for (const char* key : keys)
+        if (const auto value = printed_number(exif, find_known(exif, key), prefix, unit)) return value;
+    return std::nullopt;
+}
+
+// Each reader below takes the standard tags first and falls back on maker
+// notes only where Exiv2 interprets them into the unit shown. A value no
+// camera could have written counts as absent, so the next source is asked.
+std::optional<double> read_exposure_time(const Exiv2::ExifData& exif) {
+    const auto fits = [](std::optional<double> v) { return within(v, 0, MAX_EXPOSURE_S, true); };
+    if (const auto t = fits(first_real(exif, {"Exif.Photo.ExposureTime", "Exif.Image.ExposureTime"}))) return t;
+    // Pentax records tens of microseconds; Exiv2 prints them in ms.
+    if (const auto ms = fits(first_printed(exif, {"Exif.Pentax.ExposureTime", "Exif.PentaxDng.ExposureTime"}, "", "ms")))
+        return *ms / 1000.0;
+    return fits(first_real(exif, {"Exif.Samsung2.ExposureTime"}));
+}
+
+std::optional<double> read_f_number(const Exiv2::ExifData& exif) {
+    const auto fits = [](std::optional<double> v) { return within(v, MIN_F_NUMBER, MAX_F_NUMBER, false); };
+    if (const auto f = fits(first_real(exif, {"Exif.Photo.FNumber", "Exif.Image.FNumber"}))) return f;
+    if (const auto f = fits(first_printed(exif, {"Exif.Pentax.FNumber", "Exif.PentaxDng.FNumber"}, "F", "")))
+        return f;
+    return fits(first_real(exif, {"Exif.Samsung2.FNumber"}));
+}
+
+// Canon's FocalLength holds (type, length, sensor width, height), the length
+// in units that the lens settings' third value gives per millimetre.
+std::optional<double> canon_focal_length(const Exiv2::ExifData& exif) {
+    const Exiv2::Exifdatum* focal = find_known(exif, "Exif.Canon.FocalLength");
+    const Exiv2::Exifdatum* lens = find_known(exif, "Exif.CanonCs.Lens");
+    if (!focal || !lens || focal->count() < 2 || lens->count() < 3 || focal->typeId() != Exiv2::unsignedShort ||
+        lens->typeId() != Exiv2::unsignedShort)
+        return std::nullopt;
+    const long units = lens->toLong(2);
+    if (units <= 0) return std::nullopt;
+    return static_cast<double>(focal->toLong(1)) / static_cast<double>(units);
+}
+
+std::optional<double> read_focal_length(const Exiv2::ExifData& exif) {
+    const auto fits = [](std::optional<double> v) { return within(v, 0, MAX_FOCAL_MM, true); };
+    if (const auto mm = fits(first_real(exif, {"Exif.Photo.FocalLength", "Exif.Image.FocalLength"}))) return mm;
+    if (const auto mm = fits(canon_focal_length(exif))) return mm;
+    return fits(first_printed(exif,
+                              {"Exif.NikonLd2.FocalLength", "Exif.NikonLd3.FocalLength", "Exif.Pentax.FocalLength",
+                               "Exif.PentaxDng.FocalLength"},
+                              "", "mm"));
+}
+
 ShootingData from_exif(const Exiv2::ExifData& exif) {
     ShootingData data;
     field([&] {
@@ -111,15 +299,10 @@ ShootingData from_exif(const Exiv2::ExifData& exif) {
         }
         data.lens = usable_lens(lens);
     });
-    field([&] { data.focal_length_mm = within(real_of(found(exif, Exiv2::focalLength(exif))), 0, MAX_FOCAL_MM, true); });
-    field([&] { data.exposure_time_s = within(real_of(found(exif, Exiv2::exposureTime(exif))), 0, MAX_EXPOSURE_S, true); });
-    field([&] { data.f_number = within(real_of(found(exif, Exiv2::fNumber(exif))), MIN_F_NUMBER, MAX_F_NUMBER, false); });
-    field([&] {
-        const Exiv2::Exifdatum* d = found(exif, Exiv2::isoSpeed(exif));
-        if (!d || d->count() == 0) return;
-        const long iso = d->toLong(0);
-        if (iso >= 1 && iso <= MAX_ISO) data.iso = iso;
-    });
+    field([&] { data.focal_length_mm = read_focal_length(exif); });
+    field([&] { data.exposure_time_s = read_exposure_time(exif); });
+    field([&] { data.f_number = read_f_number(exif); });
+    field([&] { data.iso = read_iso(exif); });
     field([&] { data.exposure_bias_ev = within(real_of(found(exif, Exiv2::exposureBiasValue(exif))), -MAX_BIAS_EV, MAX_BIAS_EV, false); });
     field([&] {
         const std::string when = text_of(found(exif, Exiv2::dateTimeOriginal(exif)));
@@ -198,12 +381,14 @@ std::string camera_name(std::string_view make_in, std::string_view model_in) {
     for (std::size_t start = 0; start < make.size();) {
         std::size_t end = make.find(' ', start);
         if (end == std::string::npos) end = make.size();
-        const std::string word = make.substr(start, end - start);
+        std::string word = make.substr(start, end - start);
         start = end + 1;
+        while (!word.empty() && word.back() == ',') word.pop_back();  // "Minolta Co., Ltd."
         const std::string l = lower(word);
         if (word.empty() || l == "corporation" || l == "corp." || l == "corp" || l == "company" ||
-            l == "co." || l == "co.,ltd." || l == "ltd." || l == "ltd" || l == "inc." || l == "inc" ||
-            l == "imaging")
+            l == "co." || l == "co" || l == "co.,ltd." || l == "co.,ltd" || l == "ltd." || l == "ltd" ||
+            l == "inc." || l == "inc" || l == "a/s" || l == "imaging" || l == "optical" || l == "computer" ||
+            l == "electric" || l == "camera")
             continue;
         words.push_back(l);
         kept += (kept.empty() ? "" : " ") + word;
@@ -213,7 +398,8 @@ std::string camera_name(std::string_view make_in, std::string_view model_in) {
     const std::string spaced_model = " " + lower(model) + " ";
     for (const std::string& word : words)
         if (spaced_model.find(" " + word + " ") != std::string::npos) return model;
-    if (kept.empty()) return model;
+    // A make of nothing but such words ("Camera") is still the only maker named.
+    if (kept.empty()) return clean_text(make + " " + model);
     return clean_text(kept + " " + model);
 }
 

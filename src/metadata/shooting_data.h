@@ -3,6 +3,10 @@
 // length, exposure time, aperture, ISO, exposure compensation and capture
 // time, read with Exiv2 for display and for `brevant-cull info`.
 //
+// Figures come from the standard EXIF tags first; from a maker's notes only
+// as that maker defines them, interpreted by Exiv2, never as the raw number
+// stored there (a Canon compact's 160 means ISO 100).
+//
 // Every field is optional: a field the file does not have, or whose value no
 // camera could have written (a zero or negative exposure time, an ISO of 0, a
 // date of "0000:00:00"), is left out. Texts come out clipped to a few dozen
@@ -62,8 +66,9 @@ std::string clean_text(std::string_view raw, std::size_t max_bytes = MAX_NAME_BY
 // The camera's name from its make and model: the model alone when it already
 // names the maker ("Canon" + "Canon EOS R5", "EASTMAN KODAK COMPANY" +
 // "KODAK Z612"), else the make without the words of a company's legal name
-// followed by the model ("Apple iPhone 7", "OLYMPUS IMAGING CORP." + "E-M1"
-// gives "OLYMPUS E-M1"); either alone when the other is empty.
+// or trade ("Co., Ltd.", "Imaging", "Optical") followed by the model ("Apple
+// iPhone 7", "OLYMPUS IMAGING CORP." + "E-M1" gives "OLYMPUS E-M1"); either
+// alone when the other is empty.
 std::string camera_name(std::string_view make, std::string_view model);
 
 // "2017-07-18T15:31:30" from EXIF's "2017:07:18 15:31:30", with sub-seconds

@@ -9,6 +9,7 @@
 // one decimal at most, a trailing ".0" dropped. Texts pass through
 // `visible_text`, so a control character in a recorded name shows as an
 // escape instead of acting. Pure functions; any thread.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,16 @@ std::string captured_text(std::string_view iso_8601);
 // Camera, lens, focal length, exposure time, aperture, ISO, compensation and
 // capture time, those present, joined by " · "; empty when none is.
 std::string shooting_line(const ShootingData& data);
+
+// The line as it fits in `max_width`, measured by `width` (a text's width in
+// the caller's unit: pixels, characters). The camera and the decisive
+// figures (shutter, aperture, ISO) stay longest: the lens gives way first,
+// then the capture time, the compensation and the focal length. When the
+// rest still does not fit, the camera's name is shortened with "…", then
+// dropped, and only then is the line of figures cut at its end with "…".
+// Empty when not even "…" fits.
+std::string shooting_line_fitting(const ShootingData& data, int max_width,
+                                  const std::function<int(std::string_view)>& width);
 
 // Control characters (C0, DEL, C1) escaped as visible text, as the
 // command-line tool shows names: \t \n \r \e, else \xNN, and \u00NN for C1.

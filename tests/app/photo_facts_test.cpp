@@ -73,6 +73,23 @@ TEST_F(PhotoFactsTest, ShootingDataHistogramAndClippedShares) {
     EXPECT_TRUE(app->histogram_view->has_histogram()) << "from the cache, as it was";
 }
 
+TEST_F(PhotoFactsTest, ANarrowShootingLineKeepsTheCameraAndTheExposure) {
+    one_group();
+    app::ElidedLabel* label = app->shooting_label;
+    const QString full = label->text();
+    const QString kept = QString::fromUtf8("Canon EOS R5 \u00B7 1/250 s \u00B7 f/2.8 \u00B7 ISO 400");
+    const int room = label->fontMetrics().horizontalAdvance(kept) + 2;
+    label->setFixedWidth(room + label->contentsMargins().left() + label->contentsMargins().right());
+    label->resize(label->width(), label->height());
+    EXPECT_EQ(label->shown_text(), kept) << "focal length and date give way; the camera stays";
+    EXPECT_TRUE(label->is_elided()) << "so the whole line is the tooltip";
+    EXPECT_EQ(label->text(), full);
+
+    // A photo without shooting data leaves no fitting behind.
+    caption(1)->click();
+    EXPECT_EQ(label->shown_text(), "");
+}
+
 TEST_F(PhotoFactsTest, JTogglesTheClippingOverlayOnThePreview) {
     one_group();
     EXPECT_EQ(frame_pixel(24, 12), QColor(255, 255, 255));

@@ -2,7 +2,9 @@
 // clean-up every recorded text gets before anyone shows it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "metadata/shooting_data.h"
 #include "metadata/shooting_text.h"
@@ -77,6 +79,78 @@ TEST(ShootingText, TheLine) {
     for (const auto& c : cases) EXPECT_EQ(shooting_line(c.data), c.line) << c.name;
 }
 
+// Width in characters: a stand-in for a font's measure.
+int characters(std::string_view text) {
+    int n = 0;
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+TEST(ShootingText, TheLineFitsItsRoom) {
+    ShootingData full;
+    full.camera = "Canon EOS R5";
+    full.lens = "RF24-70mm F2.8 L IS USM";
+    full.focal_length_mm = 35;
+    full.exposure_time_s = 1.0 / 250;
+    full.f_number = 2.8;
+    full.iso = 400;
+    full.exposure_bias_ev = -1.0 / 3;
+    full.captured = "2024-05-01T09:15:00";
+
+    ShootingData lens_only;
+    lens_only.lens = "RF24-70mm F2.8 L IS USM";
+
+    ShootingData no_camera = full;
+    no_camera.camera.reset();
+
+    const struct {
+        const char* name;
+        ShootingData data;
+        int width;
+        const char* line;
+    } cases[] = {
+        {"room to spare", full, 500,
+         "Canon EOS R5 \u00B7 RF24-70mm F2.8 L IS USM \u00B7 35 mm \u00B7 1/250 s \u00B7 f/2.8 \u00B7 ISO 400 "
+         "\u00B7 -0.3 EV \u00B7 2024-05-01 09:15:00"},
+        {"exactly the room", full, 106,
+         "Canon EOS R5 \u00B7 RF24-70mm F2.8 L IS USM \u00B7 35 mm \u00B7 1/250 s \u00B7 f/2.8 \u00B7 ISO 400 "
+         "\u00B7 -0.3 EV \u00B7 2024-05-01 09:15:00"},
+        {"the lens goes first", full, 105,
+         "Canon EOS R5 \u00B7 35 mm \u00B7 1/250 s \u00B7 f/2.8 \u00B7 ISO 400 \u00B7 -0.3 EV \u00B7 2024-05-01 09:15:00"},
+        {"then the date", full, 79,
+         "Canon EOS R5 \u00B7 35 mm \u00B7 1/250 s \u00B7 f/2.8 \u00B7 ISO 400 \u00B7 -0.3 EV"},
+        {"then the compensation", full, 57, "Canon EOS R5 \u00B7 35 mm \u00B7 1/250 s \u00B7 f/2.8 \u00B7 ISO 400"},
+        {"then the focal length", full, 47, "Canon EOS R5 \u00B7 1/250 s \u00B7 f/2.8 \u00B7 ISO 400"},
+        {"then the camera is shortened", full, 39, "Canon EOS\u2026 \u00B7 1/250 s \u00B7 f/2.8 \u00B7 ISO 400"},
+        {"to one letter", full, 30, "C\u2026 \u00B7 1/250 s \u00B7 f/2.8 \u00B7 ISO 400"},
+        {"then dropped", full, 29, "1/250 s \u00B7 f/2.8 \u00B7 ISO 400"},
+        {"only then are the figures cut", full, 24, "1/250 s \u00B7 f/2.8 \u00B7 ISO 4\u2026"},
+        {"room for the ellipsis alone", full, 1, "\u2026"},
+        {"no room", full, 0, ""},
+        {"no camera: the figures stay", no_camera, 30, "1/250 s \u00B7 f/2.8 \u00B7 ISO 400"},
+        {"a lone lens is shortened, not dropped", lens_only, 10, "RF24-70mm\u2026"},
+        {"nothing recorded", ShootingData{}, 10, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string line = shooting_line_fitting(c.data, c.width, characters);
+        EXPECT_EQ(line, c.line) << c.name;
+        EXPECT_LE(characters(line), std::max(c.width, 0)) << c.name;
+    }
+}
+
+TEST(ShootingText, ShorteningKeepsCharactersWhole) {
+    // Measured in bytes, so that every cut position is tried.
+    const auto bytes = [](std::string_view text) { return static_cast<int>(text.size()); };
+    ShootingData data;
+    data.camera = "\u00C9cole \u00E9t\u00E9";  // two-byte letters
+    data.iso = 100;
+    for (int width = 0; width <= 40; ++width) {
+        const std::string line = shooting_line_fitting(data, width, bytes);
+        EXPECT_LE(static_cast<int>(line.size()), width);
+        EXPECT_EQ(valid_utf8(line), line) << width;
+    }
+}
+
 TEST(ShootingText, RecordedTextsAreCleaned) {
     const struct {
         std::string raw;
@@ -112,6 +186,11 @@ TEST(ShootingText, CameraNames) {
         {"Apple", "iPhone 7", "Apple iPhone 7"},
         {"OLYMPUS IMAGING CORP.", "E-M1", "OLYMPUS E-M1"},
         {"SONY", "ILCE-7M3", "SONY ILCE-7M3"},
+        {"OLYMPUS OPTICAL CO.,LTD", "C2000Z", "OLYMPUS C2000Z"},
+        {"CASIO COMPUTER CO.,LTD", "EX-Z3", "CASIO EX-Z3"},
+        {"Minolta Co., Ltd.", "DiMAGE 7i", "Minolta DiMAGE 7i"},
+        {"Konica Minolta Camera, Inc.", "DiMAGE A2", "Konica Minolta DiMAGE A2"},
+        {"Camera", "DC-4300", "Camera DC-4300"},
         {"", "Blackmagic Pocket Cinema Camera 4K", "Blackmagic Pocket Cinema Camera 4K"},
         {"FUJIFILM", "", "FUJIFILM"},
         {"", "", ""},

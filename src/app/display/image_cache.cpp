@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QVariant>
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 #include "app/panel/card_layout.h"
@@ -17,6 +18,7 @@
 #include "app/display/image_note.h"
 #include "app/display/image_render.h"
 #include "app/window/tamsel_app.h"
+#include "metadata/shooting_text.h"
 
 namespace cull::app {
 namespace {
@@ -175,6 +177,16 @@ void TamselApp::show_preview_facts(const DisplayImages::Entry& entry) {
     // histogram only for one on show.
     const std::shared_ptr<const DisplayFacts>& facts = entry.facts;
     shooting_label->setText(facts ? QString::fromStdString(facts->shooting_line) : QString());
+    if (facts) {
+        shooting_label->set_fit([shooting = facts->shooting](int width, const QFontMetrics& metrics) {
+            const auto measure = [&metrics](std::string_view text) {
+                return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+            };
+            return QString::fromStdString(metadata::shooting_line_fitting(shooting, width, measure));
+        });
+    } else {
+        shooting_label->set_fit(nullptr);
+    }
     const bool shown = entry.state == DisplayState::ready && facts && facts->histogram;
     histogram_view->show_facts(shown ? facts : nullptr);
     clipping_label->setText(shown ? QString::fromStdString(input::clipping_text(*facts->histogram)) : QString());

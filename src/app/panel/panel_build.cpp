@@ -84,12 +84,10 @@ QWidget* TamselApp::build_review_panel() {
         preview_name_label->setObjectName(QStringLiteral("preview_name"));
         preview_name_label->setFont(style::font(9, true));
         named->addWidget(preview_name_label);
-        // How the photo was taken, in one line under its name; shortened to its room.
-        // Too long for its room, it loses the camera's name first: the
-        // exposure and the time at its end matter more for the decision.
-        auto* shooting = new ElidedLabel;
-        shooting->set_elide_mode(Qt::ElideLeft);
-        shooting_label = shooting;
+        // How the photo was taken, in one line under its name. Too long for
+        // its room, it keeps the camera and the exposure (show_preview_facts
+        // gives it the fitting); the whole line is its tooltip then.
+        shooting_label = new ElidedLabel;
         shooting_label->setObjectName(QStringLiteral("shooting_data"));
         shooting_label->setFont(style::font(9));
         named->addWidget(shooting_label);

@@ -18,6 +18,7 @@ QString ElidedLabel::shown_text() const {
     if (!shows_text()) return text();
     const int width = contentsRect().width() - 2 * margin() - std::max(0, indent());
     const QFontMetrics fm = fontMetrics();
+    if (fit_) return fit_(std::max(0, width), fm);
     QStringList lines = text().split(QLatin1Char('\n'));
     for (QString& line : lines) line = fm.elidedText(line, mode_, std::max(0, width));
     return lines.join(QLatin1Char('\n'));

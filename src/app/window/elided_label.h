@@ -4,8 +4,11 @@
 // label is given, and the whole text is its tooltip while shortened. A label
 // holding a pixmap behaves as a plain QLabel. GUI thread only.
 //
-// text() stays the full text; shown_text() is what is painted.
+// text() stays the full text; shown_text() is what is painted. A label may
+// be given its own way of fitting its text to a width instead.
 #include <QLabel>
+
+#include <functional>
 
 namespace cull::app {
 
@@ -16,6 +19,11 @@ public:
 
     // Where a line too long is shortened: the middle unless told otherwise.
     void set_elide_mode(Qt::TextElideMode mode) { mode_ = mode; update(); }
+
+    // What the label shows at a width, in place of shortening each line;
+    // nullptr goes back to shortening.
+    using Fit = std::function<QString(int width, const QFontMetrics& metrics)>;
+    void set_fit(Fit fit) { fit_ = std::move(fit); update(); }
 
     // The text as painted at the current width.
     QString shown_text() const;
@@ -31,6 +39,7 @@ protected:
 private:
     bool shows_text() const;
     Qt::TextElideMode mode_ = Qt::ElideMiddle;
+    Fit fit_;
 };
 
 }  // namespace cull::app

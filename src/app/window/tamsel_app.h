@@ -502,7 +502,7 @@ public:
     ImageBoxLabel* preview_canvas = nullptr;  // scales its image to its pane
     QLabel* preview_name_label = nullptr;     // the file name of the photo in the preview
     QSplitter* preview_split = nullptr;       // preview above, contact sheet below
-    QLabel* shooting_label = nullptr;         // the shooting data, under the preview
+    ElidedLabel* shooting_label = nullptr;    // the shooting data, under the preview
     HistogramView* histogram_view = nullptr;  // the preview's histogram
     QLabel* clipping_label = nullptr;         // "Clipped: 2.4 % highlights, 0.1 % shadows"
     QPlainTextEdit* why_text = nullptr;
