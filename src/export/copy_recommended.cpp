@@ -19,14 +19,11 @@
 #include "export/output_manifest.h"
 #include "export/photo_copy.h"
 #include "export/report.h"
-#include "analysis/ai_pick.h"
-#include "analysis/photo_pairs.h"
-#include "analysis/vocabulary.h"
+#include "export/reviewer_work.h"
 #include "export/root_lock.h"
 #include "export/same_pixels.h"
 #include "export/sidecar.h"
 #include "input/extension.h"
-#include "metadata/culling_marks.h"
 #include "metadata/xmp_packet.h"
 
 namespace cull::exporting {
@@ -51,79 +48,6 @@ void make_folder(const fs::path& folder) {
 bool source_exists(const fs::path& source) {
     struct stat st {};
     return ::stat(source.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR && errno != ELOOP);
-}
-
-// Each record's part in its group's review: the reviewer's pick, the AI pick
-// they overruled, or neither.
-class PickRoles {
-public:
-    PickRoles(const std::vector<analysis::PhotoResult>& results, const ExportOptions& options)
-        : decisions_(options.reviewer_picks) {
-        if (decisions_.empty()) return;
-        for (const auto& [group, index] : analysis::group_ai_picks(results)) ai_picks_[group] = &results[index];
-        for (const analysis::PhotoResult& r : results)
-            if (!r.group_id.empty() && !analysis::is_companion(r)) frames_[r.file_path] = &r;
-    }
-
-    metadata::PickRole role(const analysis::PhotoResult& record) const {
-        if (record.group_id.empty()) return metadata::PickRole::none;
-        // A companion plays its RAW's part.
-        if (analysis::is_companion(record)) {
-            auto raw = frames_.find(analysis::companion_raw_path(record));
-            return raw == frames_.end() ? metadata::PickRole::none : role(*raw->second);
-        }
-        auto chosen = decisions_.find(record.group_id);
-        if (chosen == decisions_.end()) return metadata::PickRole::none;
-        auto ai = ai_picks_.find(record.group_id);
-        // A frame name may repeat inside a group (two folders): the decision
-        // names the AI pick by name, so the AI pick's own record decides.
-        const bool is_ai_pick = ai != ai_picks_.end() && ai->second == &record;
-        if (record.file_name == chosen->second) {
-            if (is_ai_pick || ai == ai_picks_.end() || ai->second->file_name != record.file_name)
-                return metadata::PickRole::reviewer_pick;
-            return metadata::PickRole::none;
-        }
-        return is_ai_pick ? metadata::PickRole::overruled_ai_pick : metadata::PickRole::none;
-    }
-
-private:
-    const std::map<std::string, std::string>& decisions_;
-    std::map<std::string, const analysis::PhotoResult*> ai_picks_;
-    std::map<std::string, const analysis::PhotoResult*> frames_;  // grouped RAW frames by file_path
-};
-
-// A companion carries its RAW's verdict.
-const history::Verdict* verdict_of(const analysis::PhotoResult& record, const ExportOptions& options) {
-    const std::string raw = analysis::companion_raw_path(record);
-    auto it = options.verdicts.find(raw.empty() ? record.file_path : raw);
-    return it == options.verdicts.end() || it->second.empty() ? nullptr : &it->second;
-}
-
-// The folder of a record's copy, relative to the output root.
-fs::path folder_for(const analysis::PhotoResult& record, const ExportOptions& options, const PickRoles& roles) {
-    if (!options.by_verdict) return destination_folder(record);
-    const history::Verdict* verdict = verdict_of(record, options);
-    const auto category_only = [](std::string_view category) {
-        return fs::path(std::string(category_folder(category)));
-    };
-    if (verdict && verdict->flag == history::Flag::reject) return category_only(analysis::category::REJECTS);
-    if (verdict && verdict->flag == history::Flag::pick) return category_only(analysis::category::TOP_PICKS);
-    switch (roles.role(record)) {
-    case metadata::PickRole::reviewer_pick: return category_only(analysis::category::TOP_PICKS);
-    case metadata::PickRole::overruled_ai_pick: return category_only(analysis::category::ALTERNATES);
-    case metadata::PickRole::none: break;
-    }
-    return destination_folder(record);
-}
-
-// A verdict in the terms of the XMP.
-metadata::ReviewerMarks reviewer_marks(const history::Verdict& verdict) {
-    metadata::ReviewerMarks marks;
-    marks.stars = verdict.stars;
-    marks.label = history::label_text(verdict.label);
-    marks.picked = verdict.flag == history::Flag::pick;
-    marks.rejected = verdict.flag == history::Flag::reject;
-    return marks;
 }
 
 bool embeddable(const std::string& file_name) {
@@ -170,9 +94,9 @@ struct CopyState {
 // then its packet and its sidecar.
 class Exporter {
 public:
-    Exporter(const fs::path& root, const ExportOptions& options, const PickRoles& roles, OutputManifest& manifest,
+    Exporter(const fs::path& root, const ExportOptions& options, const ReviewerWork& work, OutputManifest& manifest,
              ExportOutcome& out)
-        : root_(root), mode_(options.xmp), options_(options), roles_(roles), manifest_(manifest), out_(out) {}
+        : root_(root), mode_(options.xmp), work_(work), manifest_(manifest), out_(out) {}
 
     void export_one(const analysis::PhotoResult& record) {
         const fs::path source(record.file_path);
@@ -181,7 +105,7 @@ public:
             missing(record);
             return;
         }
-        const fs::path rel_folder = folder_for(record, options_, roles_);
+        const fs::path rel_folder = work_.folder_for(record);
         make_folder(root_ / rel_folder);
         std::optional<CopyState> copy = place(record, source, rel_folder);
         if (!copy) {
@@ -329,12 +253,7 @@ private:
         }
     }
 
-    metadata::XmpFields fields(const analysis::PhotoResult& record) const {
-        const history::Verdict* verdict = verdict_of(record, options_);
-        if (!verdict) return metadata::culling_fields(record, roles_.role(record));
-        const metadata::ReviewerMarks marks = reviewer_marks(*verdict);
-        return metadata::culling_fields(record, roles_.role(record), &marks);
-    }
+    metadata::XmpFields fields(const analysis::PhotoResult& record) const { return work_.fields(record); }
 
     void bring_metadata_up_to_date(const analysis::PhotoResult& record, const fs::path& source, CopyState& c) {
         const ManifestEntry before = c.entry;
@@ -465,8 +384,7 @@ private:
 
     fs::path root_;
     XmpMode mode_;
-    const ExportOptions& options_;
-    const PickRoles& roles_;
+    const ReviewerWork& work_;
     OutputManifest& manifest_;
     ExportOutcome& out_;
     SidecarNames names_;
@@ -485,8 +403,8 @@ ExportOutcome export_photos(const std::vector<analysis::PhotoResult>& results, c
     ExportOutcome out;
     OutputManifest manifest = OutputManifest::load(output_root);
     out.manifest_problem = manifest.problem();
-    const PickRoles roles(results, options);
-    Exporter exporter(output_root, options, roles, manifest, out);
+    const ReviewerWork work(results, options);
+    Exporter exporter(output_root, options, work, manifest, out);
     std::size_t done = 0;
     for (const analysis::PhotoResult& record : results) {
         exporter.export_one(record);
