@@ -278,7 +278,10 @@ private:
 
     // Rewrites our own copy with the packet of `f`: an update of the packet
     // it holds, or the first one. Built beside it, its pixels checked against
-    // the copy's, then renamed over it.
+    // the copy's, then renamed over it. A copy untouched since it was made is
+    // built anew from the photo, as a first export would build it (TIFF
+    // layouts differ otherwise); one an editor has written to is updated in
+    // place, keeping the editor's properties.
     void rewrite_packet(const fs::path& source, CopyState& c, const metadata::XmpFields& f, std::uint64_t key,
                         bool update) {
         std::string bytes;
@@ -286,9 +289,17 @@ private:
             note(c.path, "cannot be read: its XMP was not brought up to date");
             return;
         }
+        const bool untouched = regular_file_identity(c.path) == std::optional<FileIdentity>(c.entry.copy_id);
+        std::string photo;
+        if (update && untouched && !read_file(source, photo)) {
+            note(c.path, "its photo cannot be read: its XMP was not brought up to date");
+            return;
+        }
         std::string content;
         try {
-            content = update ? metadata::update_in_image(bytes, f) : metadata::embed_in_image(bytes, f);
+            if (!update) content = metadata::embed_in_image(bytes, f);
+            else if (untouched) content = metadata::embed_in_image(photo, f);
+            else content = metadata::update_in_image(bytes, f);
         } catch (const std::runtime_error& e) {
             // A copy Exiv2 cannot rewrite gets a sidecar instead, as a new one would.
             if (update) note(c.path, std::string("its XMP could not be rewritten: ") + e.what());

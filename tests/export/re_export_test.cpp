@@ -62,7 +62,7 @@ input::RgbImage picture(int seed) {
 }
 
 // A small shoot: a burst G001 of three frames (B is the AI pick), a loose
-// JPEG and a RAW, each a real image so that packets can go inside.
+// PNG, a RAW and a TIFF, each a real image so that packets can go inside.
 struct Shoot {
     test::TempDir dir;
     std::vector<PhotoResult> records;
@@ -75,6 +75,7 @@ struct Shoot {
             scored_record(s / "C.jpg", category::BURST_GROUPS, "G001", 70),
             scored_record(s / "L.png", category::ALTERNATES, "", 65),
             scored_record(s / "R.NEF", category::REVIEW, "", 45),
+            scored_record(s / "T.tif", category::REVIEW, "", 50),
         };
         int seed = 0;
         for (const PhotoResult& r : records) {
@@ -128,8 +129,9 @@ TEST(ReExport, ChangedDecisionsGiveTheTreeOfOneExportOfTheFinalState) {
          [](std::vector<PhotoResult>& r, ExportOptions&) {
              r[3].category = std::string(category::REJECTS);
              r[4].category = std::string(category::TOP_PICKS);
+             r[5].category = std::string(category::ALTERNATES);
          },
-         2, 1, 1},
+         3, 1, 2},
         {"changed verdict", XmpMode::sidecar,
          [](std::vector<PhotoResult>& r, ExportOptions& o) {
              o.verdicts = {{r[3].file_path, Verdict{Flag::reject, 0, ColorLabel::red}}};
@@ -141,14 +143,14 @@ TEST(ReExport, ChangedDecisionsGiveTheTreeOfOneExportOfTheFinalState) {
         Shoot shoot;
         ExportOptions options = mode(c.xmp, {{"G001", "C.jpg"}});
         const ExportOutcome first = export_photos(shoot.records, shoot.out(), options);
-        EXPECT_EQ(first.copied, 5u);
+        EXPECT_EQ(first.copied, 6u);
 
         std::vector<PhotoResult> records = shoot.records;
         c.change(records, options);
         const ExportOutcome again = export_photos(records, shoot.out(), options);
         EXPECT_EQ(again.copied, 0u);
         EXPECT_EQ(again.moved, c.moved);
-        EXPECT_EQ(again.already_there, 5u - c.moved);
+        EXPECT_EQ(again.already_there, 6u - c.moved);
         EXPECT_EQ(again.sidecars_written, 0u);
         EXPECT_EQ(again.sidecars_updated, c.sidecars_updated);
         EXPECT_EQ(again.packets_embedded, 0u);
@@ -272,7 +274,7 @@ TEST(ReExport, NewlyTickedEmbedPutsThePacketInsideAndKeepsTheSidecar) {
 
     const ExportOutcome embedded = export_photos(shoot.records, shoot.out(), mode(XmpMode::embed, {{"G001", "A.jpg"}}));
 
-    EXPECT_EQ(embedded.packets_embedded, 4u);  // the JPEGs and the PNG; not the RAW
+    EXPECT_EQ(embedded.packets_embedded, 5u);  // the JPEGs, the PNG and the TIFF; not the RAW
     EXPECT_EQ(embedded.packets_updated, 0u);
     EXPECT_EQ(embedded.sidecars_updated, 2u);  // A and C changed their part
     EXPECT_EQ(embedded.sidecars_written, 0u);
@@ -346,7 +348,7 @@ TEST(ReExport, ADamagedManifestIsTreatedAsNone) {
 // An export killed after any number of photos leaves an output that the
 // next export finishes: the tree is then that of one whole export.
 TEST(ReExport, AKilledExportIsFinishedByTheNextOne) {
-    for (std::size_t killed_after = 0; killed_after <= 5; ++killed_after) {
+    for (std::size_t killed_after = 0; killed_after <= 6; ++killed_after) {
         SCOPED_TRACE("killed after " + std::to_string(killed_after) + " photos");
         Shoot shoot;
         ExportOptions options = mode(XmpMode::sidecar, {{"G001", "C.jpg"}});
@@ -369,7 +371,7 @@ TEST(ReExport, AKilledExportIsFinishedByTheNextOne) {
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) || killed_after == 5);
+        ASSERT_TRUE(WIFSIGNALED(status));
 
         const ExportOutcome next = export_photos(records, shoot.out(), options);
         EXPECT_TRUE(next.not_up_to_date.empty());
