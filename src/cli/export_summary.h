@@ -10,8 +10,12 @@
 
 namespace cull::cli {
 
-// Prints the summary (the verdicts' count only when some photo has one). Returns false when a photo was not copied (it no
-// longer exists) or a sidecar was not written: the run is then incomplete.
+// Prints the summary (the verdicts' count only when some photo has one):
+// what was copied, moved and left, the sidecars and packets written and
+// updated, and every file not brought up to date with its reason. A damaged
+// manifest is said on `err`. Returns false when a photo was not copied (it
+// no longer exists), a sidecar was not written or an earlier file could not
+// be brought up to date: the run is then incomplete.
 bool print_export_summary(std::ostream& out, std::ostream& err, std::size_t photos, std::size_t from_cache,
                           std::size_t reviewer_picks, const exporting::ExportOutcome& outcome,
                           const std::filesystem::path& root, std::size_t verdicts = 0);

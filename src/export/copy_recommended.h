@@ -10,10 +10,18 @@
 //
 // Runs on the copy command's worker thread, or any thread; it only reads the
 // records and its options. Exports into the same output root within one
-// process take turns. Sources are only read, and nothing already in the
-// output root is ever replaced, except the report.
+// process take turns. Sources are only read.
+//
+// A later export into the same root brings it up to date with the records
+// and the reviewer's work (output_manifest.h says how it knows what it
+// wrote): its own earlier copy in another folder, still identical to the
+// photo, is moved to where the photo now belongs, with its sidecar; its own
+// sidecars and embedded packets are rewritten with the new marks, keeping
+// every property an editor added. Nothing else already in the output root is
+// ever moved, replaced or deleted, except the report.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +53,9 @@ struct ExportOptions {
     // Picks, and the AI pick the reviewer overruled into Alternates (the
     // first that applies, in this order); every other photo as usual.
     bool by_verdict = false;
+    // Called on the export's thread after each photo, with how many are done
+    // (for a progress display); empty for none.
+    std::function<void(std::size_t done)> progress;
 };
 
 // A photo copied under another name because its own was taken by a
@@ -61,16 +72,33 @@ struct SkippedSidecar {
     std::string reason;
 };
 
+// A file the export could not bring up to date, and why.
+struct NotUpToDate {
+    std::filesystem::path file;
+    std::string reason;
+};
+
 struct ExportOutcome {
     std::filesystem::path report;
     std::size_t copied = 0;         // new copies, renamed ones included
-    std::size_t already_there = 0;  // this photo's copy was already in its folder
+    std::size_t moved = 0;          // earlier copies moved to the folder the photo now belongs in
+    std::size_t already_there = 0;  // this photo's copy was already in its folder: left
     std::size_t missing = 0;        // the source no longer exists: no copy
     std::vector<std::string> missing_sources;  // their file_path, in list order
     std::vector<RenamedCopy> renamed;
-    std::size_t sidecars_written = 0;
-    std::size_t packets_embedded = 0;
+    std::size_t sidecars_written = 0;   // new sidecars
+    std::size_t sidecars_updated = 0;   // an earlier export's sidecars brought up to date
+    std::size_t packets_embedded = 0;   // copies made with a packet, or given one now
+    std::size_t packets_updated = 0;    // copies whose earlier packet was rewritten
     std::vector<SkippedSidecar> sidecars_not_written;
+    // Everything that could not be brought up to date, in list order: the
+    // sidecars not written, a sidecar's name held by a file that is no XMP
+    // packet, an earlier copy changed since, a packet that could not be
+    // rewritten. Never cut short.
+    std::vector<NotUpToDate> not_up_to_date;
+    // Non-empty when the output root's manifest was damaged and set aside:
+    // nothing it named was moved or rewritten.
+    std::string manifest_problem;
 };
 
 // Creates the output root (with any missing folder above it) and the six
@@ -81,7 +109,7 @@ struct ExportOutcome {
 // name that is taken by this photo's copy already (same size, same bytes) is
 // passed over too (already there); taken by anything else, the photo is
 // copied as "name (2).ext", "name (3).ext"... (the first free name). Nothing
-// is ever replaced.
+// is ever replaced but what an earlier export wrote (see above).
 //
 // The first failure (a folder that cannot be created, a copy, a sidecar or
 // the report that cannot be written) ends the call with std::runtime_error

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -95,8 +96,25 @@ bool holds_same_bytes(const fs::path& existing, const fs::path& source, const st
     }
 }
 
+bool rename_without_replacing(const fs::path& from, const fs::path& to) {
+#ifdef __linux__
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+        fail("Cannot move '" + from.string() + "' to", to, errno);
+#endif
+    // Where the file system offers no exclusive rename: a link, then the
+    // old name removed.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        fail("Cannot move '" + from.string() + "' to", to, errno);
+    }
+    if (::unlink(from.c_str()) != 0) fail("Cannot remove", from, errno);
+    return true;
+}
+
 PhotoCopy copy_photo(const fs::path& source, const fs::path& folder, const std::string& file_name,
-                     const std::string* content) {
+                     const std::string* content, const BeforePlace& before_place) {
     std::unique_ptr<TempFile> temp;
     for (unsigned n = 1; n <= MAX_NUMBER;) {
         const fs::path destination = folder / numbered_name(file_name, n);
@@ -114,6 +132,7 @@ PhotoCopy copy_photo(const fs::path& source, const fs::path& folder, const std::
             temp = build_copy(source, destination, content);
             if (!temp) return {PhotoCopyResult::source_missing, {}, false, false};
         }
+        if (before_place) before_place(destination, temp->path());
         const bool placed = place_without_replacing(temp->path(), destination);
         temp->release();
         temp.reset();

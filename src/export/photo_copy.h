@@ -7,6 +7,7 @@
 // Stateless; any thread. Failures throw std::runtime_error naming the path
 // and the reason.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace cull::exporting {
@@ -34,8 +35,16 @@ struct PhotoCopy {
 // first numbered name that is free, stopping early at a name that already
 // holds the photo: its plain bytes, or `content` when given (the bytes the
 // copy is to hold instead, e.g. with metadata embedded). The copy keeps the
-// source's permission bits and times either way.
+// source's permission bits and times either way. `before_place`, when given,
+// is called with the destination and the finished temporary file just
+// before the copy is given its name (to note it down first).
+using BeforePlace = std::function<void(const std::filesystem::path& destination, const std::filesystem::path& temp)>;
 PhotoCopy copy_photo(const std::filesystem::path& source, const std::filesystem::path& folder,
-                     const std::string& file_name, const std::string* content = nullptr);
+                     const std::string& file_name, const std::string* content = nullptr,
+                     const BeforePlace& before_place = {});
+
+// Renames the file `from` to `to` unless something is at `to` already (then
+// false, and `from` stays). Both must be in one file system.
+bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace cull::exporting

@@ -61,6 +61,17 @@ std::optional<SidecarWrite> SidecarBatch::add(const fs::path& path, const std::s
     return std::nullopt;
 }
 
+void SidecarBatch::replace(const fs::path& path, const std::string& text) {
+    try {
+        auto temp = std::make_unique<TempFile>(path, 0666);
+        write_all(temp->fd(), text, path);
+        temp->start_flush();
+        waiting_.push_back({path, text, std::move(temp), true});
+    } catch (const std::runtime_error& e) {
+        sidecar_failure(e);
+    }
+}
+
 std::vector<SidecarBatch::Result> SidecarBatch::flush() {
     std::vector<Waiting> batch;
     batch.swap(waiting_);
@@ -70,6 +81,13 @@ std::vector<SidecarBatch::Result> SidecarBatch::flush() {
         // finish() commits them all and the others find their data on disk.
         for (Waiting& w : batch) w.temp->finish();
         for (Waiting& w : batch) {
+            if (w.replace) {
+                if (::rename(w.temp->path().c_str(), w.path.c_str()) != 0)
+                    throw std::runtime_error("'" + w.path.string() + "': " + std::strerror(errno));
+                w.temp->release();
+                results.emplace_back(w.path, SidecarWrite{SidecarResult::updated, {}});
+                continue;
+            }
             const bool placed = place_without_replacing(w.temp->path(), w.path);
             w.temp->release();
             results.emplace_back(w.path, placed ? SidecarWrite{SidecarResult::written, {}}

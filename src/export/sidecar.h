@@ -8,7 +8,8 @@
 // IMG_0001.NEF); it then gets "<name>.<ext>.xmp", the name every other copy's
 // sidecar has (darktable, digiKam, RawTherapee).
 //
-// Writing never replaces a file, and no half-written sidecar ever has its
+// Writing never replaces a file, except a sidecar an earlier export wrote,
+// which is updated by a rename over it; no half-written sidecar ever has its
 // final name. Sidecars are written in batches: each under a temporary name
 // as its copy is made, then a batch is flushed to the disk at once and linked
 // into place. Flushing the batch together costs one journal commit instead of
@@ -42,6 +43,7 @@ enum class SidecarResult {
     written,
     already_there,  // a file with exactly this text is there (an earlier export)
     name_taken,     // a folder, a link or a different file has the name: left alone
+    updated,        // an earlier export's sidecar, replaced by its brought-up-to-date text
 };
 
 struct SidecarWrite {
@@ -60,6 +62,11 @@ public:
     // std::runtime_error naming the sidecar and the reason.
     std::optional<SidecarWrite> add(const std::filesystem::path& path, const std::string& text);
 
+    // Writes `text` to replace the sidecar at `path`, one an earlier export
+    // wrote and this one brings up to date; flush() renames it over the old
+    // one, so a kill leaves the old text or the new, never a mix.
+    void replace(const std::filesystem::path& path, const std::string& text);
+
     // Puts every waiting sidecar on the disk and then in place, in the order
     // added; returns their outcomes. Failures throw as for add(); the
     // temporary files are then removed.
@@ -72,6 +79,7 @@ private:
         std::filesystem::path path;
         std::string text;
         std::unique_ptr<TempFile> temp;
+        bool replace = false;
     };
     std::vector<Waiting> waiting_;
 };

@@ -47,6 +47,20 @@ std::string sidecar_text(const XmpFields& fields);
 // are replaced; its other XMP stays.
 std::string embed_in_image(const std::string& image, const XmpFields& fields);
 
+// Bringing a packet an earlier export wrote up to date: what these fields
+// name (rating, label, pick label, this program's namespace, and the
+// keywords under the roots of `fields.keywords`, "Culling|...", with their
+// last parts in dc:subject) is replaced, and every other property is kept
+// (an editor's own edits, its history, other keywords). With nothing else in
+// the packet the result is the text sidecar_text() gives.
+// update_sidecar_text throws std::runtime_error("not an XMP packet") when
+// `existing` is not the text of one.
+std::string update_sidecar_text(const std::string& existing, const XmpFields& fields);
+// True when `text` is the text of an XMP packet (a sidecar's).
+bool is_xmp_packet(const std::string& text);
+// The same inside an image's bytes, as embed_in_image does.
+std::string update_in_image(const std::string& image, const XmpFields& fields);
+
 // The fields read back from an XMP packet or sidecar text (for checks and
 // tests): rating, label, hierarchical keywords, brevant properties and the
 // pick label.

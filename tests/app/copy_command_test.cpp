@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "export/output_manifest.h"
 #include "app/commands/copy_texts.h"
 #include "app/window/preferences.h"
 #include "metadata/xmp_packet.h"
@@ -168,7 +169,9 @@ TEST_F(CopyCommandTest, CopiesAScannedFolder) {
     int copied = 0;
     int sidecars = 0;
     for (const auto& entry : fs::recursive_directory_iterator(output)) {
-        if (!entry.is_regular_file() || entry.path().filename() == "TamselAI_Report.csv") continue;
+        if (!entry.is_regular_file() || entry.path().filename() == "TamselAI_Report.csv" ||
+            entry.path().filename() == exporting::MANIFEST_FILE_NAME)
+            continue;
         ++(entry.path().extension() == ".xmp" ? sidecars : copied);
     }
     EXPECT_EQ(copied, 4);

@@ -288,5 +288,61 @@ TEST(ExportVerb, XmpOptionsAndTheReviewersDecisions) {
     EXPECT_TRUE(fs::exists(dir / "taken" / exporting::destination_folder(results[2]) / "b.png"));
 }
 
+// A changed decision reaches an output exported before: the sidecars are
+// updated in place, filed by verdict the copies move, and the run is a
+// success whose summary says what changed.
+TEST(ExportVerb, ExportingAgainAfterAChangedDecisionBringsTheOutputUpToDate) {
+    TempDir dir;
+    const fs::path shoot = dir / "shoot";
+    const auto frame = make_rgb(64, 48, [](int x, int y) {
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 5), 90};
+    });
+    write_image(shoot / "a.jpg", frame);
+    write_image(shoot / "a2.jpg", frame);
+    const auto results = analysis::analyze_folder(shoot, "Auto Detect");
+    ASSERT_EQ(results.size(), 2u);
+    ASSERT_FALSE(results[0].group_id.empty());
+    ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    const fs::path out = dir / "out";
+
+    const ToolRun first = run({shoot.string(), "--output", out.string()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("Copied: 2\nAlready there: 0\nMoved: 0\n"), std::string::npos) << first.out;
+
+    // The reviewer chooses the frame that was not the AI pick.
+    write_bytes(dir / "data" / "Brevant Photo Culling" / "learning_history.jsonl",
+                "{\"action\": \"choose_this_instead\", \"folder\": \"" + shoot.string() + "\", \"group_id\": \"" +
+                    results[0].group_id + "\", \"ai_pick\": \"" + results[0].file_name + "\", \"user_pick\": \"" +
+                    results[1].file_name + "\"}\n");
+    const ToolRun again = run({shoot.string(), "--output", out.string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("Copied: 0\nAlready there: 2\nMoved: 0\n"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("Sidecars written: 0\nSidecars updated: 2\n"), std::string::npos) << again.out;
+    const fs::path chosen = out / exporting::destination_folder(results[1]) / (results[1].file_name + ".xmp");
+    EXPECT_EQ(metadata::read_sidecar_text(read_all(chosen)).label, "Green");
+
+    // Filed by the reviewer's word, the chosen frame moves to the top picks
+    // and the overruled one to the alternates, wherever they were.
+    const ToolRun by_verdict = run({shoot.string(), "--output", out.string(), "--by-verdict"});
+    ASSERT_EQ(by_verdict.status, 0) << by_verdict.err;
+    EXPECT_NE(by_verdict.out.find("Copied: 0\n"), std::string::npos) << by_verdict.out;
+    EXPECT_TRUE(fs::exists(out / "01_Top_Picks" / results[1].file_name));
+    EXPECT_TRUE(fs::exists(out / "01_Top_Picks" / (results[1].file_name + ".xmp")));
+    EXPECT_TRUE(fs::exists(out / "02_Alternates" / results[0].file_name));
+    std::size_t copies = 0;
+    for (const auto& e : fs::recursive_directory_iterator(out))
+        if (e.path().extension() == ".jpg") ++copies;
+    EXPECT_EQ(copies, 2u);
+
+    // A sidecar replaced by something else is reported, and the run is incomplete.
+    write_bytes(out / "01_Top_Picks" / (results[1].file_name + ".xmp"), "my own notes");
+    const ToolRun foreign = run({shoot.string(), "--output", out.string(), "--by-verdict", "--embed-xmp"});
+    EXPECT_EQ(foreign.status, 1);
+    EXPECT_NE(foreign.out.find(results[1].file_name + ".xmp: the file of that name is not an XMP packet"),
+              std::string::npos)
+        << foreign.out;
+    EXPECT_EQ(read_all(out / "01_Top_Picks" / (results[1].file_name + ".xmp")), "my own notes");
+}
+
 }  // namespace
 }  // namespace cull::test

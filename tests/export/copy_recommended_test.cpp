@@ -10,6 +10,7 @@
 
 #include "analysis/vocabulary.h"
 #include "export/output_layout.h"
+#include "export/output_manifest.h"
 #include "export/report.h"
 #include "export_test_util.h"
 #include "support/fixtures.h"
@@ -134,7 +135,7 @@ TEST(CopyRecommended, FixtureTreeLandsWhereItBelongs) {
     std::set<std::string> expected = {"01_Top_Picks/",    "02_Alternates/", "03_Burst_Groups/",
                                       "03_Burst_Groups/G003/", "04_Stack_Groups/",
                                       "04_Stack_Groups/G007/", "05_Review/", "06_Rejects/",
-                                      REPORT_FILE_NAME};
+                                      REPORT_FILE_NAME, MANIFEST_FILE_NAME};
     for (const auto& [rel, content] : files) {
         expected.insert(rel);
         EXPECT_EQ(slurp(out / rel), content) << rel;
@@ -157,8 +158,10 @@ TEST(CopyRecommended, FixtureTreeLandsWhereItBelongs) {
     EXPECT_NE(text.find((shoot / "gone.jpg").string()), std::string::npos);
 }
 
-// A second export after a new scan adds copies but never touches what is
-// there, and replaces the report.
+// A second export after a new scan: a photo changed since keeps its old
+// copy and gets a new one; a photo whose category changed has its copy
+// moved (under the next free name, as the user's own file holds its name);
+// nothing else is touched, and the report is replaced.
 TEST(CopyRecommended, ReExportKeepsEarlierCopiesAndReplacesReport) {
     test::TempDir dir;
     const fs::path out = dir / "out";
@@ -180,7 +183,7 @@ TEST(CopyRecommended, ReExportKeepsEarlierCopiesAndReplacesReport) {
 
     EXPECT_EQ(slurp(out / "02_Alternates/X.jpg"), "x v1");
     EXPECT_EQ(slurp(out / "01_Top_Picks/X.jpg"), "x v2");
-    EXPECT_EQ(slurp(out / "01_Top_Picks/Y.jpg"), "y v1");
+    EXPECT_FALSE(fs::exists(out / "01_Top_Picks/Y.jpg"));
     EXPECT_EQ(slurp(out / "06_Rejects/Y.jpg"), "not ours");
     EXPECT_EQ(slurp(out / "06_Rejects/Y (2).jpg"), "y v1");
     struct stat st {};
@@ -215,6 +218,7 @@ TEST(CopyRecommended, ExistingDestinationOfAnyKindStaysAsItWas) {
 
     auto after = tree(dir.path());
     after.erase("out/" + std::string(REPORT_FILE_NAME));
+    after.erase("out/" + std::string(MANIFEST_FILE_NAME));
     for (const PhotoResult& r : records) {
         const std::string renamed = fs::path(r.file_name).stem().string() + " (2).jpg";
         EXPECT_EQ(slurp(top / renamed), "new " + r.file_name);
@@ -308,7 +312,7 @@ TEST(CopyRecommended, ConcurrentExportsIntoOneRootDoNotInterfere) {
                               ("P" + std::to_string(i) + ".jpg");
         EXPECT_EQ(slurp(copy), std::string(20000 + i, static_cast<char>('a' + i % 26)));
     }
-    EXPECT_EQ(tree(dir / "out").size(), 6u + 40u + 1u);
+    EXPECT_EQ(tree(dir / "out").size(), 6u + 40u + 2u);  // the report and the manifest
     EXPECT_EQ(slurp(dir / "out" / REPORT_FILE_NAME), report_text(records));
 }
 

@@ -151,5 +151,94 @@ TEST(XmpPacket, AFileExiv2CannotRewriteIsAnError) {
                  std::runtime_error);
 }
 
+// Bringing an earlier packet up to date: ours replaced, everything else
+// kept; with nothing else in it, exactly what a new packet would be.
+TEST(XmpPacket, UpdatingReplacesOurFieldsAndKeepsTheRest) {
+    XmpFields before = sample_fields();
+    before.pick_label = PICK_LABEL_REJECTED;
+    XmpFields after;
+    after.rating = 5;
+    after.label = "Green";
+    after.keywords = {"Culling|Top Picks", "Culling|Reviewer's pick"};
+    after.properties = {{"Category", "Top Picks"}, {"ReviewerPick", "True"}};
+
+    EXPECT_EQ(update_sidecar_text(sidecar_text(before), after), sidecar_text(after));
+
+    // An editor's own: a rating of its own kind, a keyword whose last part
+    // is also one of ours, and another namespace.
+    Exiv2::XmpData xmp;
+    const std::string ours = sidecar_text(before);
+    {
+        std::lock_guard lock(xmp_mutex());
+        ASSERT_EQ(Exiv2::XmpParser::decode(xmp, ours), 0);
+        Exiv2::XmpProperties::registerNs("http://darktable.sf.net/", "darktable");
+        xmp["Xmp.darktable.history_end"] = "4";
+        xmp["Xmp.xmp.CreatorTool"] = "darktable 4.6";
+        Exiv2::XmpArrayValue subject(Exiv2::xmpBag), hierarchy(Exiv2::xmpBag);
+        for (const char* k : {"Rejects", "Group G012", "Reviewer's pick", "Rejects"}) subject.read(k);
+        for (const char* k : {"Culling|Rejects", "Culling|Group G012", "Culling|Reviewer's pick", "Old|Rejects"})
+            hierarchy.read(k);
+        xmp.erase(xmp.findKey(Exiv2::XmpKey("Xmp.dc.subject")));
+        xmp.erase(xmp.findKey(Exiv2::XmpKey("Xmp.lr.hierarchicalSubject")));
+        xmp.add(Exiv2::XmpKey("Xmp.dc.subject"), &subject);
+        xmp.add(Exiv2::XmpKey("Xmp.lr.hierarchicalSubject"), &hierarchy);
+    }
+    std::string edited;
+    {
+        std::lock_guard lock(xmp_mutex());
+        ASSERT_EQ(Exiv2::XmpParser::encode(edited, xmp), 0);
+    }
+    const std::string updated = update_sidecar_text(edited, after);
+    XmpFields expected = after;
+    expected.keywords.insert(expected.keywords.begin(), "Old|Rejects");
+    EXPECT_EQ(read_sidecar_text(updated), expected);
+    Exiv2::XmpData back;
+    {
+        std::lock_guard lock(xmp_mutex());
+        ASSERT_EQ(Exiv2::XmpParser::decode(back, updated), 0);
+    }
+    EXPECT_EQ(back["Xmp.darktable.history_end"].toString(), "4");
+    EXPECT_EQ(back["Xmp.xmp.CreatorTool"].toString(), "darktable 4.6");
+    EXPECT_EQ(back.findKey(Exiv2::XmpKey("Xmp.digiKam.PickLabel")), back.end());
+    EXPECT_EQ(back.findKey(Exiv2::XmpKey("Xmp.brevant.OverallScore")), back.end());
+    const Exiv2::Xmpdatum& subject = back["Xmp.dc.subject"];
+    std::vector<std::string> leaves;
+    for (long i = 0; i < subject.count(); ++i) leaves.push_back(subject.toString(i));
+    EXPECT_EQ(leaves, (std::vector<std::string>{"Rejects", "Top Picks", "Reviewer's pick"}));
+
+    for (const std::string not_a_packet : {"", "my notes", "<html><body>x</body></html>", "<x:xmpmeta"}) {
+        SCOPED_TRACE(not_a_packet);
+        EXPECT_FALSE(is_xmp_packet(not_a_packet));
+        EXPECT_THROW(update_sidecar_text(not_a_packet, after), std::runtime_error);
+    }
+    EXPECT_TRUE(is_xmp_packet(updated));
+}
+
+TEST(XmpPacket, UpdatingAnEmbeddedPacketGivesWhatANewOneWouldAndKeepsThePixels) {
+    test::TempDir dir;
+    const input::RgbImage image = test::make_rgb(33, 21, [](int x, int y) {
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 3), 9};
+    });
+    const std::vector<fs::path> files = {dir / "a.jpg", dir / "b.tif", dir / "c.png", dir / "d.webp"};
+    for (const fs::path& file : files) test::write_image(file, image);
+    XmpFields later = sample_fields();
+    later.rating = 4;
+    later.label = "";
+    later.keywords = {"Culling|Alternates"};
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const std::string original = slurp(file);
+        const std::string first = embed_in_image(original, sample_fields());
+        const std::string updated = update_in_image(first, later);
+        EXPECT_EQ(read_embedded(updated), later);
+        EXPECT_EQ(pixels(updated), pixels(original));
+        // Exiv2 lays a rewritten TIFF out anew: the same fields and pixels,
+        // not the same bytes.
+        if (file.extension() != ".tif") {
+            EXPECT_EQ(updated, embed_in_image(original, later));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace cull::metadata
