@@ -1,6 +1,9 @@
 // The window while a real scan runs, on one folder:
 //
-//   bench_scan_streaming FOLDER [--no-stream]
+//   bench_scan_streaming FOLDER [--no-stream] [--probes N]
+//
+// With --probes N the scan is cancelled after N preview probes (for a
+// shoot too large to wait for); the whole scan's time is then not given.
 //
 // - first group: from "Scan Folder" to the first group open in the panel
 //   with its preview drawn (the measurement cache starts empty: a cold scan);
@@ -57,7 +60,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path folder = fs::absolute(argv[1]);
-    const bool stream = !(argc > 2 && std::string(argv[2]) == "--no-stream");
+    bool stream = true;
+    int probes = -1;  // all the scan leaves time for
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--no-stream") stream = false;
+        if (arg == "--probes" && i + 1 < argc) probes = std::atoi(argv[++i]);
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const fs::path home = fs::temp_directory_path() / ("bench_scan_streaming_" + std::to_string(::getpid()));
     fs::create_directories(home / "data");
@@ -129,6 +138,9 @@ int main(int argc, char** argv) {
                 if (fresh) shown.push_back(photo);
             }
             next_switch = clock.elapsed() + 400;
+            if (probes >= 0 && static_cast<int>(uncached.size() + cached.size()) >= probes &&
+                !app.scan_cancelled())
+                app.cancel_scan();
         }
     }
     const qint64 total = clock.elapsed();
@@ -141,7 +153,7 @@ int main(int argc, char** argv) {
                 uncached.empty() ? 0.0 : *std::max_element(uncached.begin(), uncached.end()), uncached.size());
     std::printf("preview while scanning, cached: median %.0f ms, max %.0f ms over %zu\n", median(cached),
                 cached.empty() ? 0.0 : *std::max_element(cached.begin(), cached.end()), cached.size());
-    std::printf("whole scan: %lld ms\n", static_cast<long long>(total));
+    if (probes < 0) std::printf("whole scan: %lld ms\n", static_cast<long long>(total));
     std::error_code ec;
     fs::remove_all(home, ec);
     return 0;

@@ -325,6 +325,25 @@ TEST(CopyTexts, FolderCountsAndOutcome) {
     const QString text = app::copy_done_text(s, "r.csv");
     EXPECT_EQ(text.count(QStringLiteral("  as  ")), 8);
     EXPECT_TRUE(text.contains("\n... and 2 more\n"));
+    EXPECT_EQ(app::copy_done_details(s), "") << "nothing held back";
+
+    // A re-export says what it brought up to date, and lists every file it
+    // could not, whole, apart from the box's text.
+    app::CopySummary again;
+    again.already_there = 419;
+    again.moved = 2;
+    again.sidecars_written = 2;
+    again.sidecars_updated = 3;
+    for (int i = 0; i < 30; ++i)
+        again.not_up_to_date.emplace_back("/o/05_Review/IMG_" + std::to_string(i) + ".xmp",
+                                          "the file at the sidecar's name is not an XMP packet");
+    const QString done = app::copy_done_text(again, "r.csv");
+    EXPECT_EQ(done, "Files copied successfully.\n\n0 photos copied, 419 already there.\n\n"
+                    "Brought up to date: 2 moved to the folder they now belong in; sidecars: 2 written, 3 updated."
+                    "\n\n30 files could not be brought up to date: see the details.\n\nReport created:\nr.csv");
+    const QString details = app::copy_done_details(again);
+    EXPECT_EQ(details.count(QLatin1Char('\n')), 29) << "all 30, none cut";
+    EXPECT_TRUE(details.startsWith("/o/05_Review/IMG_0.xmp: the file at the sidecar's name is not an XMP packet"));
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ void TamselApp::copy_done(const CopyReport& report) {
     // its answer: full after a copy, empty after a failure.
     if (report.copied) status->setText(report.status);
     stop_copy_animation(report.copied);
-    if (report.copied)
+    if (report.copied && !report.details.isEmpty())
+        dialogs.info_with_details(report.title, report.text, report.details);
+    else if (report.copied)
         dialogs.info(report.title, report.text);
     else
         dialogs.error(report.title, report.text);

@@ -1,5 +1,6 @@
 #include "app/commands/copy_texts.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <system_error>
 
@@ -95,7 +96,30 @@ QString copy_done_text(const CopySummary& s, const QString& report) {
                 listed(s.sidecars_not_written,
                        [](const std::string& path) { return QString::fromStdString(path); });
     }
+    // A re-export says what it changed; a first export reads as it always did.
+    QStringList changes;
+    if (s.moved > 0) changes << QStringLiteral("%1 moved to the folder they now belong in").arg(s.moved);
+    if (s.sidecars_updated > 0)
+        changes << QStringLiteral("sidecars: %1 written, %2 updated").arg(s.sidecars_written).arg(s.sidecars_updated);
+    if (s.packets_updated > 0 || (s.packets_embedded > 0 && (s.moved > 0 || s.sidecars_updated > 0)))
+        changes << QStringLiteral("embedded XMP: %1 written, %2 updated").arg(s.packets_embedded).arg(s.packets_updated);
+    if (!changes.isEmpty()) text += QStringLiteral("\n\nBrought up to date: ") + changes.join(QStringLiteral("; ")) + QLatin1Char('.');
+    if (!s.not_up_to_date.empty())
+        text += QStringLiteral("\n\n") +
+                count_of(s.not_up_to_date.size(), "file could not be brought up to date",
+                         "files could not be brought up to date") +
+                QStringLiteral(": see the details.");
+    if (!s.manifest_problem.empty())
+        text += QStringLiteral("\n\nThe record of the earlier export was damaged: nothing it named was moved or rewritten.");
     return text + QStringLiteral("\n\nReport created:\n") + report;
+}
+
+QString copy_done_details(const CopySummary& s) {
+    QStringList lines;
+    if (!s.manifest_problem.empty()) lines << QString::fromStdString(s.manifest_problem);
+    for (const auto& [file, reason] : s.not_up_to_date)
+        lines << QString::fromStdString(file) + QStringLiteral(": ") + QString::fromStdString(reason);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString copy_done_status(const CopySummary& s, const QString& output) {

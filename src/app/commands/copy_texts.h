@@ -24,6 +24,15 @@ struct CopySummary {
     std::vector<std::pair<std::string, std::string>> renamed;
     // Sidecars not written because their name was taken (their paths).
     std::vector<std::string> sidecars_not_written;
+    // What an export into an output folder exported before did besides.
+    std::size_t moved = 0;  // earlier copies moved to where their photo now belongs
+    std::size_t sidecars_written = 0;
+    std::size_t sidecars_updated = 0;
+    std::size_t packets_embedded = 0;
+    std::size_t packets_updated = 0;
+    // Every file not brought up to date, with the reason: (file, reason).
+    std::vector<std::pair<std::string, std::string>> not_up_to_date;
+    std::string manifest_problem;  // the earlier export's record was damaged
 };
 
 // The number of files anywhere below `folder`, or nothing when `folder` is
@@ -48,7 +57,14 @@ QString sort_by_verdict_option_text();
 // The "Done" box: "Files copied successfully.", the counts, the photos
 // copied under another name and the sidecars not written (each list cut
 // after a few entries), then "Report created:\n{report}".
+// After the counts, a line of what changed in an output exported before
+// ("2 moved; sidecars: 3 written, 2 updated; packets: 1 embedded"), when
+// anything but new copies and their sidecars happened, and the count of
+// files not brought up to date (listed whole in copy_done_details).
 QString copy_done_text(const CopySummary& summary, const QString& report);
+// Every file not brought up to date, one per line with its reason, and the
+// manifest's trouble; empty when there is none. Shown in a scrolling area.
+QString copy_done_details(const CopySummary& summary);
 
 // The status line: "Done. Output folder: {output}" then the counts, last so
 // that they stay readable when a long path is shortened in the middle.

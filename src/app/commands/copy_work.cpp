@@ -22,6 +22,14 @@ CopySummary summary_of(const exporting::ExportOutcome& outcome) {
         summary.renamed.emplace_back(renamed.source, renamed.copy.string());
     for (const exporting::SkippedSidecar& skipped : outcome.sidecars_not_written)
         summary.sidecars_not_written.push_back(skipped.sidecar.string());
+    summary.moved = outcome.moved;
+    summary.sidecars_written = outcome.sidecars_written;
+    summary.sidecars_updated = outcome.sidecars_updated;
+    summary.packets_embedded = outcome.packets_embedded;
+    summary.packets_updated = outcome.packets_updated;
+    for (const exporting::NotUpToDate& entry : outcome.not_up_to_date)
+        summary.not_up_to_date.emplace_back(entry.file.string(), entry.reason);
+    summary.manifest_problem = outcome.manifest_problem;
     return summary;
 }
 
@@ -52,7 +60,7 @@ void CopyCommand::work(std::vector<PhotoRef> snapshot, std::filesystem::path out
         const exporting::ExportOutcome outcome = exporting::export_photos(records, output, options);
         const CopySummary summary = summary_of(outcome);
         report = {true, QStringLiteral("Done"), copy_done_text(summary, path_text(outcome.report)),
-                  copy_done_status(summary, path_text(output))};
+                  copy_done_status(summary, path_text(output)), copy_done_details(summary)};
     } catch (const std::exception& error) {
         report = {false, QStringLiteral("Copy failed"), QString::fromStdString(error.what()), {}};
     } catch (...) {

@@ -25,6 +25,7 @@ struct CopyReport {
     QString title;        // the box: "Done", or "Copy failed"
     QString text;
     QString status;       // the status line after a copy; empty after a failure
+    QString details;      // the whole list of what was not brought up to date, if any
 };
 
 class CopyCommand {

@@ -33,6 +33,12 @@ public:
         info(title, text);
         return false;
     }
+    // A modal information box whose `details` (a long list) show in a
+    // scrolling area of their own. Without an implementation of its own, a
+    // plain information box with the details after the text.
+    virtual void info_with_details(const QString& title, const QString& text, const QString& details) {
+        info(title, text + QStringLiteral("\n\n") + details);
+    }
     // A modal yes/no question; true only for an explicit yes.
     virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
     // A modal yes/no question with a check box labelled `option`, shown as
@@ -64,6 +70,7 @@ public:
     void error(const QString& title, const QString& text) override;
     void info(const QString& title, const QString& text) override;
     bool info_with_opt_out(const QString& title, const QString& text, const QString& opt_out) override;
+    void info_with_details(const QString& title, const QString& text, const QString& details) override;
     bool ask_yes_no(const QString& title, const QString& text) override;
     bool ask_yes_no_with_option(const QString& title, const QString& text, const QString& option,
                                 bool& checked) override;

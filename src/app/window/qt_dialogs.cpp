@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QVBoxLayout>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -38,6 +39,20 @@ void QtDialogs::error(const QString& title, const QString& text) {
 void QtDialogs::info(const QString& title, const QString& text) {
     const KeepFocus keep(parent_);
     QMessageBox::information(parent_, title, text);
+}
+
+void QtDialogs::info_with_details(const QString& title, const QString& text, const QString& details) {
+    const KeepFocus keep(parent_);
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent_);
+    box.setDefaultButton(QMessageBox::Ok);
+    // Qt's details area scrolls; it opens at once, since the list is the point.
+    box.setDetailedText(details);
+    for (QAbstractButton* button : box.buttons())
+        if (box.buttonRole(button) == QMessageBox::ActionRole) {
+            button->click();
+            break;
+        }
+    box.exec();
 }
 
 bool QtDialogs::info_with_opt_out(const QString& title, const QString& text, const QString& opt_out) {
