@@ -18,13 +18,13 @@ TEST(FitInBox, ShrinksToTouchOneSideAndNeverEnlarges) {
     };
     const Case cases[] = {
         {500, 250, THUMB_BOX, {190, 95}, {0, 15}},
-        {500, 250, PREVIEW_BOX, {500, 250}, {10, 40}},  // fits: kept, not enlarged
+        {500, 250, QSize(520, 330), {500, 250}, {10, 40}},  // fits: kept, not enlarged
         {380, 188, THUMB_BOX, {190, 94}, {0, 15}},      // odd margin pixel at the bottom
         {100, 50, THUMB_BOX, {100, 50}, {45, 37}},
         {650, 433, THUMB_BOX, {188, 125}, {1, 0}},      // height-bound landscape
         {433, 650, THUMB_BOX, {83, 125}, {53, 0}},      // portrait
         {190, 125, THUMB_BOX, {190, 125}, {0, 0}},      // exact fit
-        {1100, 2, PREVIEW_BOX, {520, 1}, {0, 164}},     // far side never below one pixel
+        {1100, 2, QSize(520, 330), {520, 1}, {0, 164}},     // far side never below one pixel
     };
     for (const Case& c : cases) {
         const BoxFit fit = fit_in_box(c.w, c.h, c.box);

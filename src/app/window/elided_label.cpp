@@ -19,7 +19,14 @@ QString ElidedLabel::shown_text() const {
     const int width = contentsRect().width() - 2 * margin() - std::max(0, indent());
     const QFontMetrics fm = fontMetrics();
     QStringList lines = text().split(QLatin1Char('\n'));
-    for (QString& line : lines) line = fm.elidedText(line, mode_, std::max(0, width));
+    for (QString& line : lines) {
+        if (!kept_prefix_.isEmpty() && line.startsWith(kept_prefix_) && fm.horizontalAdvance(line) > width) {
+            const QString rest = line.mid(kept_prefix_.size());
+            line = kept_prefix_ + fm.elidedText(rest, mode_, std::max(0, width - fm.horizontalAdvance(kept_prefix_)));
+        } else {
+            line = fm.elidedText(line, mode_, std::max(0, width));
+        }
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
