@@ -87,16 +87,12 @@ TEST_F(LayoutTest, ScreensAndNameLengths) {
 
             expect_cards_fit(where);
             EXPECT_GE(app->table_frame->width() * 5, root->width()) << where;
-            // Every column of the group table shows without scrolling sideways
-            // on the desktop; on the laptop the table scrolls sideways rather
-            // than take the preview's room, and every column can be reached.
+            // Short of width the group table scrolls sideways rather than take
+            // the review panel's room; every column can be reached.
             int columns = 0;
             for (int c = 0; c < app->tree->model()->columnCount(); ++c) columns += app->tree->columnWidth(c);
-            if (screen.width >= 1920)
-                EXPECT_LE(columns, app->tree->viewport()->width()) << where;
-            else
-                EXPECT_GE(app->tree->horizontalScrollBar()->maximum() + app->tree->viewport()->width(), columns)
-                    << where;
+            EXPECT_GE(app->tree->horizontalScrollBar()->maximum() + app->tree->viewport()->width(), columns)
+                << where;
             // The first row of cards shows whole.
             const QRect first = rect_in(card(0), app->group_canvas->viewport());
             EXPECT_GE(first.top(), 0) << where;

@@ -17,4 +17,11 @@ int card_row_height(const QWidget* sheet) {
     return card + 2 * CARD_CELL_SPACE;
 }
 
+int sheet_natural_width(const QWidget* sheet, int scrollbar_width, int frame_width) {
+    const QFontMetrics fm = sheet->fontMetrics();
+    const int caption = fm.horizontalAdvance(QStringLiteral("AI PICK / SELECTED - IMG_0000.JPG")) + 4;
+    const int card = CARD_THUMB_BOX.width() + CARD_GAP + caption + 2 * CARD_PADDING + 2 * CARD_BORDER_MAX;
+    return CARD_COLUMNS * (card + 2 * CARD_CELL_SPACE) + scrollbar_width + 2 * frame_width;
+}
+
 }  // namespace cull::app

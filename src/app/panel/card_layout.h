@@ -25,7 +25,7 @@ inline constexpr int CARD_BORDER_MAX = 3;
 // A card shows its thumbnail (rendered at THUMB_BOX) scaled into this box,
 // beside the caption rather than above it: a row of cards then costs the
 // preview little height.
-inline constexpr QSize CARD_THUMB_BOX{126, 84};
+inline constexpr QSize CARD_THUMB_BOX{90, 60};
 // The least room a thumbnail accepts: narrower cards scale it down, but a
 // card never gets shorter, so a row of cards keeps its height.
 inline constexpr QSize THUMB_SMALLEST{48, CARD_THUMB_BOX.height()};
@@ -40,5 +40,10 @@ inline constexpr int HISTOGRAM_HEIGHT = 96;
 // The height of one row of cards in the contact sheet, cell spacing
 // included, for the fonts of `sheet` (the sheet's inner widget).
 int card_row_height(const QWidget* sheet);
+
+// The width of a contact sheet whose captions show a camera's file name
+// after two badges ("AI PICK / SELECTED - IMG_0000.JPG") whole, scrollbar
+// and frame included: the width the review panel asks for.
+int sheet_natural_width(const QWidget* sheet, int scrollbar_width, int frame_width);
 
 }  // namespace cull::app

@@ -125,7 +125,7 @@ QWidget* TamselApp::build_review_panel() {
         preview_name_label = new ElidedLabel;
         preview_name_label->setObjectName(QStringLiteral("preview_name"));
         preview_name_label->setFont(style::font(9, true));
-        facts_row->addWidget(preview_name_label, 2);
+        facts_row->addWidget(preview_name_label, 0);
         // Shortened to its room. Too long for its room, it loses the
         // camera's name first: the exposure and the time at its end matter
         // more for the decision.
@@ -135,7 +135,7 @@ QWidget* TamselApp::build_review_panel() {
         shooting_label->setObjectName(QStringLiteral("shooting_data"));
         shooting_label->setFont(style::font(9));
         shooting_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        facts_row->addWidget(shooting_label, 3);
+        facts_row->addWidget(shooting_label, 1);
         named->addLayout(facts_row);
         preview_frame->addLayout(named, 1);
     }

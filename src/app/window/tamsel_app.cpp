@@ -200,7 +200,9 @@ void TamselApp::build_ui() {
     // splitter then shares the rest of the width 2 to 5.
     int table_natural = tree_scroll->sizeHint().width() + 2 * tree->frameWidth();
     for (const TableColumn& column : GROUP_COLUMNS) table_natural += column.width;
-    body->set_natural_widths(table_natural, right->sizeHint().width());
+    const int sheet_natural = sheet_natural_width(group_inner, group_scroll->sizeHint().width(),
+                                                  group_canvas->frameWidth());
+    body->set_natural_widths(table_natural, std::max(right->sizeHint().width(), sheet_natural));
     outer->addWidget(body_box, 1);
 
     outer->addWidget(build_bottom_strip());
