@@ -118,7 +118,8 @@ TEST_F(LayoutTest, ScreensAndNameLengths) {
             const int total = body()->sizes()[0] + body()->sizes()[1];
             body()->setSizes({total - 480, 480});
             settle();
-            EXPECT_LE(body()->sizes()[1], 520) << where;
+            // The panel gives way down to its buttons, counter and three cards.
+            EXPECT_LE(body()->sizes()[1], 560) << where;
             expect_cards_fit(where + ", divider right");
             body()->setSizes({160, total - 160});
             settle();

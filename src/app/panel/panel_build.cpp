@@ -141,12 +141,12 @@ QWidget* TamselApp::build_review_panel() {
     }
     preview_frame->addSpacing(8);
     {
-        // 30 characters by 10 lines asked for; it scrolls when given less.
+        // 32 characters by 10 lines asked for; it scrolls when given less.
         auto* why = new SizedTextEdit;
         why->setFont(style::font(9));
         const QFontMetrics fm(why->font());
         const int frame = 2 * why->frameWidth() + 8;
-        why->hint = QSize(fm.averageCharWidth() * 30 + frame, fm.lineSpacing() * 10 + frame);
+        why->hint = QSize(fm.averageCharWidth() * 32 + frame, fm.lineSpacing() * 10 + frame);
         why->setMinimumSize(fm.averageCharWidth() * 16 + frame, fm.lineSpacing() * 3 + frame);
         why_text = why;
     }

@@ -17,7 +17,8 @@ public:
     // Where a line too long is shortened: the middle unless told otherwise.
     void set_elide_mode(Qt::TextElideMode mode) { mode_ = mode; update(); }
     // A line that starts with `prefix` keeps it whole and shortens only the
-    // rest: a card's badges stay readable however long the file name.
+    // rest, while a few characters of the rest fit: a card's badges stay
+    // readable however long the file name.
     void set_kept_prefix(const QString& prefix) { kept_prefix_ = prefix; update(); }
 
     // The text as painted at the current width.
