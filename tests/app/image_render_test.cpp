@@ -83,10 +83,13 @@ TEST(MakeThumbAndPreview, DecodeAFileIntoTheirBoxes) {
 
     const QImage preview = make_preview(dir / "wide.png");
     ASSERT_EQ(preview.size(), PREVIEW_BOX);
-    EXPECT_TRUE(is_white(preview, 9, 40));
-    EXPECT_EQ(preview.pixel(10, 40), qRgb(200, 20, 20)) << "kept at its own size";
-    EXPECT_EQ(preview.pixel(509, 289), qRgb(200, 20, 20));
-    EXPECT_TRUE(is_white(preview, 510, 289));
+    // The 500 x 250 frame fits the box: kept at its own size, centred.
+    const int left = (PREVIEW_BOX.width() - 500) / 2;
+    const int top = (PREVIEW_BOX.height() - 250) / 2;
+    EXPECT_TRUE(is_white(preview, left - 1, top));
+    EXPECT_EQ(preview.pixel(left, top), qRgb(200, 20, 20)) << "kept at its own size";
+    EXPECT_EQ(preview.pixel(left + 499, top + 249), qRgb(200, 20, 20));
+    EXPECT_TRUE(is_white(preview, left + 500, top + 249));
 
     test::write_bytes(dir / "broken.jpg", "\xff\xd8 not really a jpeg");
     EXPECT_TRUE(make_thumb(dir / "broken.jpg").isNull());
