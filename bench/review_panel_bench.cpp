@@ -34,6 +34,7 @@
 
 #include "analysis/score.h"
 #include "app/display/image_render.h"
+#include "app/panel/card_layout.h"
 #include "app/window/tamsel_app.h"
 #include "window_bench_support.h"
 #ifdef CULL_HAVE_DNG_WRITER
@@ -114,7 +115,7 @@ bool label_drawn(const QLabel* label, const char* failure_text) {
 }
 
 QLabel* card_thumbnail(const TamselApp& app, int index) {
-    QLayoutItem* item = app.group_grid->itemAtPosition(index / 3, index % 3);
+    QLayoutItem* item = app.group_grid->itemAtPosition(index / CARD_COLUMNS, index % CARD_COLUMNS);
     if (!item || !item->widget()) return nullptr;
     return item->widget()->findChild<QLabel*>(QStringLiteral("thumbnail"));
 }

@@ -18,13 +18,13 @@ TEST(FitInBox, ShrinksToTouchOneSideAndNeverEnlarges) {
     };
     const Case cases[] = {
         {500, 250, THUMB_BOX, {190, 95}, {0, 15}},
-        {500, 250, PREVIEW_BOX, {500, 250}, {10, 40}},  // fits: kept, not enlarged
+        {500, 250, QSize(520, 330), {500, 250}, {10, 40}},  // fits: kept, not enlarged
         {380, 188, THUMB_BOX, {190, 94}, {0, 15}},      // odd margin pixel at the bottom
         {100, 50, THUMB_BOX, {100, 50}, {45, 37}},
         {650, 433, THUMB_BOX, {188, 125}, {1, 0}},      // height-bound landscape
         {433, 650, THUMB_BOX, {83, 125}, {53, 0}},      // portrait
         {190, 125, THUMB_BOX, {190, 125}, {0, 0}},      // exact fit
-        {1100, 2, PREVIEW_BOX, {520, 1}, {0, 164}},     // far side never below one pixel
+        {1100, 2, QSize(520, 330), {520, 1}, {0, 164}},     // far side never below one pixel
     };
     for (const Case& c : cases) {
         const BoxFit fit = fit_in_box(c.w, c.h, c.box);
@@ -83,10 +83,13 @@ TEST(MakeThumbAndPreview, DecodeAFileIntoTheirBoxes) {
 
     const QImage preview = make_preview(dir / "wide.png");
     ASSERT_EQ(preview.size(), PREVIEW_BOX);
-    EXPECT_TRUE(is_white(preview, 9, 40));
-    EXPECT_EQ(preview.pixel(10, 40), qRgb(200, 20, 20)) << "kept at its own size";
-    EXPECT_EQ(preview.pixel(509, 289), qRgb(200, 20, 20));
-    EXPECT_TRUE(is_white(preview, 510, 289));
+    // The 500 x 250 frame fits the box: kept at its own size, centred.
+    const int left = (PREVIEW_BOX.width() - 500) / 2;
+    const int top = (PREVIEW_BOX.height() - 250) / 2;
+    EXPECT_TRUE(is_white(preview, left - 1, top));
+    EXPECT_EQ(preview.pixel(left, top), qRgb(200, 20, 20)) << "kept at its own size";
+    EXPECT_EQ(preview.pixel(left + 499, top + 249), qRgb(200, 20, 20));
+    EXPECT_TRUE(is_white(preview, left + 500, top + 249));
 
     test::write_bytes(dir / "broken.jpg", "\xff\xd8 not really a jpeg");
     EXPECT_TRUE(make_thumb(dir / "broken.jpg").isNull());

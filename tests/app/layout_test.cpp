@@ -3,11 +3,14 @@
 // cards, a preview area of one size, and a divider that moves both ways.
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTreeView>
 
+#include "app/panel/card_layout.h"
+#include "app/panel/histogram_view.h"
 #include "app/window/elided_label.h"
 #include "app/window/window_geometry.h"
 #include "review_fixture.h"
@@ -84,10 +87,12 @@ TEST_F(LayoutTest, ScreensAndNameLengths) {
 
             expect_cards_fit(where);
             EXPECT_GE(app->table_frame->width() * 5, root->width()) << where;
-            // Every column of the group table shows without scrolling sideways.
+            // Short of width the group table scrolls sideways rather than take
+            // the review panel's room; every column can be reached.
             int columns = 0;
             for (int c = 0; c < app->tree->model()->columnCount(); ++c) columns += app->tree->columnWidth(c);
-            EXPECT_LE(columns, app->tree->viewport()->width()) << where;
+            EXPECT_GE(app->tree->horizontalScrollBar()->maximum() + app->tree->viewport()->width(), columns)
+                << where;
             // The first row of cards shows whole.
             const QRect first = rect_in(card(0), app->group_canvas->viewport());
             EXPECT_GE(first.top(), 0) << where;
@@ -113,7 +118,8 @@ TEST_F(LayoutTest, ScreensAndNameLengths) {
             const int total = body()->sizes()[0] + body()->sizes()[1];
             body()->setSizes({total - 480, 480});
             settle();
-            EXPECT_LE(body()->sizes()[1], 520) << where;
+            // The panel gives way down to its buttons, counter and three cards.
+            EXPECT_LE(body()->sizes()[1], 560) << where;
             expect_cards_fit(where + ", divider right");
             body()->setSizes({160, total - 160});
             settle();
@@ -121,6 +127,98 @@ TEST_F(LayoutTest, ScreensAndNameLengths) {
             expect_cards_fit(where + ", divider left");
         }
     }
+}
+
+// On a laptop and a desktop screen the opening window gives the photo its
+// room: the preview its goal size, one whole row of cards, a histogram that
+// reads, and the counter, card captions and scan progress shown whole.
+TEST_F(LayoutTest, ThePhotoGetsTheRoomWithNothingCut) {
+    struct Screen {
+        int width, height;
+    };
+    for (const Screen screen : {Screen{1366, 768}, Screen{1920, 1080}}) {
+        const std::string where = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+        TearDown();
+        SetUp();
+        const app::WindowGeometry g = app::fit_to_screen(screen.width, screen.height);
+        root->resize(g.width, g.height);
+        root->show();
+        settle();
+        // A burst of ten with camera names; the first card is the AI pick on show.
+        std::vector<app::PhotoRef> shoot;
+        for (int m = 0; m < 10; ++m)
+            shoot.push_back(photo({"IMG_01" + std::to_string(20 + m) + ".jpg", 90.0 - m, "G001"}));
+        install(std::move(shoot));
+        app->populate_main_table();
+        settle();
+        ASSERT_EQ(card_count(), 10) << where;
+
+        const QSize preview = app->preview_canvas->contentsRect().size();
+        EXPECT_GE(preview.width(), app::PREVIEW_GOAL.width()) << where;
+        EXPECT_GE(preview.height(), app::PREVIEW_GOAL.height()) << where;
+        EXPECT_GE(app->histogram_view->width(), 200) << where;
+        EXPECT_GE(app->histogram_view->height(), 90) << where;
+
+        // The whole first row shows, and its captions read whole.
+        const QWidget* viewport = app->group_canvas->viewport();
+        for (int i = 0; i < app::CARD_COLUMNS; ++i) {
+            const QRect shown = rect_in(card(i), viewport);
+            EXPECT_GE(shown.top(), 0) << where << " card " << i;
+            EXPECT_LE(shown.bottom(), viewport->height() - 1) << where << " card " << i;
+            EXPECT_LE(shown.right(), viewport->width() - 1) << where << " card " << i;
+            EXPECT_FALSE(caption(i)->is_elided()) << where << ": " << caption(i)->shown_text().toStdString();
+        }
+        EXPECT_TRUE(caption(0)->text().startsWith(QStringLiteral("AI PICK / SELECTED - "))) << where;
+
+        // The widest texts these lines carry in a 421-photo shoot.
+        app->group_counter_label->setText(QStringLiteral("Group 72 of 72 | Reviewed 72 | Remaining 0"));
+        app->status->setText(QStringLiteral("Scoring 421/421  |  Elapsed 12:34  |  Remaining ~12:34"));
+        settle();
+        for (QLabel* line : {app->group_counter_label, app->status}) {
+            auto* elided = dynamic_cast<app::ElidedLabel*>(line);
+            ASSERT_NE(elided, nullptr);
+            EXPECT_FALSE(elided->is_elided()) << where << ": " << elided->shown_text().toStdString();
+        }
+        // The preview kept its room while the texts changed.
+        EXPECT_GE(app->preview_canvas->contentsRect().height(), app::PREVIEW_GOAL.height()) << where;
+    }
+}
+
+// However long the file name, a card's badges read whole; the name is
+// shortened in its middle after them.
+TEST_F(LayoutTest, CardBadgesStayWholeBesideALongName) {
+    const app::WindowGeometry g = app::fit_to_screen(1366, 768);
+    root->resize(g.width, g.height);
+    root->show();
+    settle();
+    open_group_of(60);
+    app::ClickLabel* label = caption(0);
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->text().startsWith(QStringLiteral("AI PICK / SELECTED - ")));
+    const QString first_line = label->shown_text().section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(first_line.startsWith(QStringLiteral("AI PICK / SELECTED - "))) << first_line.toStdString();
+    EXPECT_TRUE(first_line.contains(QChar(0x2026))) << first_line.toStdString();
+    EXPECT_TRUE(first_line.endsWith(QStringLiteral(".jpg"))) << first_line.toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(first_line), label->contentsRect().width());
+}
+
+// A split between preview and sheet remembered by the older layout, whose
+// cards stood twice as tall, leaves the preview its room at the first start.
+TEST_F(LayoutTest, AnOlderRememberedSplitDoesNotSqueezeThePreview) {
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brevant"),
+                           QStringLiteral("Brevant Photo Culling"));
+        settings.setValue(QStringLiteral("window/preview_split"), QVariantList{150, 420});
+    }
+    app.reset();
+    root = std::make_unique<QWidget>();
+    app = std::make_unique<app::TamselApp>(root.get(), dialogs);
+    const app::WindowGeometry g = app::fit_to_screen(1366, 768);
+    root->resize(g.width, g.height);
+    root->show();
+    settle();
+    open_group_of(12);
+    EXPECT_GE(app->preview_canvas->contentsRect().height(), app::PREVIEW_GOAL.height());
 }
 
 TEST_F(LayoutTest, LongStatusLinesNeverWidenTheWindow) {

@@ -116,22 +116,26 @@ TEST_F(LoupeTest, DoubleClickOnThePreviewOpensOnThePointClickedAndZOnTheCentre) 
     root->resize(1306, 760);
     root->show();
     QApplication::setActiveWindow(root.get());
-    // A 1040 x 660 photo fills the 520 x 330 preview box at half size.
+    // A 1040 x 660 photo is fitted into the preview box by its width.
     write_image(photos / "wide.png", make_rgb(1040, 660, [](int x, int y) { return pattern(x % 400, y % 300); }));
     app::PhotoRef shot = photo({"wide.png", 80.0, "", false});
     install({shot});
     app->show_photo(shot);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app->preview_canvas->pixmap().isNull(); }, 20000));
 
-    // The preview may be drawn smaller than its box; aim at box point (130, 80).
+    // The preview may be drawn smaller than its box; aim at photo point (260, 160).
+    const app::BoxFit fit = app::fit_in_box(1040, 660, app::PREVIEW_BOX);
+    ASSERT_EQ(fit.size.width(), app::PREVIEW_BOX.width());
+    const double in_box = fit.size.width() / 1040.0;
     const QRectF shown = app->preview_canvas->image_rect();
-    const double scale = shown.width() / 520.0;
-    const QPoint click = (shown.topLeft() + QPointF(130, 80) * scale).toPoint();
+    const double scale = shown.width() / app::PREVIEW_BOX.width();
+    const QPointF box_point = QPointF(fit.offset) + QPointF(260, 160) * in_box;
+    const QPoint click = (shown.topLeft() + box_point * scale).toPoint();
     QTest::mouseDClick(app->preview_canvas, Qt::LeftButton, {}, click);
     ASSERT_FALSE(app->loupe.isNull());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app->loupe->loading(); }, 20000));
-    EXPECT_NEAR(app->loupe->centre().x(), 260, 2 / scale + 1);
-    EXPECT_NEAR(app->loupe->centre().y(), 160, 2 / scale + 1);
+    EXPECT_NEAR(app->loupe->centre().x(), 260, 2 / (scale * in_box) + 1);
+    EXPECT_NEAR(app->loupe->centre().y(), 160, 2 / (scale * in_box) + 1);
     QTest::keyClick(app->loupe, Qt::Key_Z);
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->loupe.isNull(); }, 5000));
 

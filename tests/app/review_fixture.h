@@ -14,6 +14,7 @@
 
 #include "analysis/analyze_folder.h"
 #include "analysis/score.h"
+#include "app/panel/card_layout.h"
 #include "app/window/click_label.h"
 #include "app_fixture.h"
 #include "support/fixtures.h"
@@ -107,7 +108,7 @@ protected:
     }
 
     QFrame* card(int index) const {
-        QLayoutItem* item = app->group_grid->itemAtPosition(index / 3, index % 3);
+        QLayoutItem* item = app->group_grid->itemAtPosition(index / app::CARD_COLUMNS, index % app::CARD_COLUMNS);
         return item ? qobject_cast<QFrame*>(item->widget()) : nullptr;
     }
     app::ClickLabel* caption(int index) const {

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "app/panel/card_layout.h"
 #include "app/window/styles.h"
 #include "app/window/window_geometry.h"
 #include "app_fixture.h"
@@ -57,7 +58,10 @@ using Window = AppTest;
 
 TEST_F(Window, StraightAfterStartUp) {
     EXPECT_EQ(root->windowTitle(), "Brevant Photo Culling");
-    EXPECT_EQ(root->minimumSize(), QSize(1200, 740));
+    // Low enough for a 768-pixel laptop screen less a panel, and the
+    // window's contents can really be shrunk that far.
+    EXPECT_EQ(root->minimumSize(), QSize(1200, 600));
+    EXPECT_LE(root->minimumSizeHint().height(), 600);
     EXPECT_GE(root->width(), 1250);
     EXPECT_GE(root->height(), 760);
 
@@ -208,7 +212,8 @@ TEST_F(Window, ContactSheetSpansTheVisibleWidthAndClears) {
     QApplication::processEvents();
     EXPECT_EQ(app->group_inner->width(), app->group_canvas->viewport()->width());
 
-    for (int i = 0; i < 4; ++i) app->group_grid->addWidget(new QFrame, i / 3, i % 3);
+    for (int i = 0; i < 4; ++i)
+        app->group_grid->addWidget(new QFrame, i / app::CARD_COLUMNS, i % app::CARD_COLUMNS);
     app->clear_group_review();
     EXPECT_TRUE(app->group_inner->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
     EXPECT_EQ(app->group_grid->count(), 0);

@@ -165,7 +165,8 @@ QWidget* TamselApp::make_card_image(QWidget* card, const PhotoRef& item) {
         image->on_click([this, item] { select_grid_photo(item); });
         label = image;
     }
-    label->set_box(box, THUMB_SMALLEST);  // the card keeps its size whatever it shows
+    // Shown scaled into the card's box; the card keeps its size whatever it shows.
+    label->set_box(CARD_THUMB_BOX, THUMB_SMALLEST);
     label->setObjectName(QStringLiteral("thumbnail"));
     label->setProperty(PATH_PROPERTY, QString::fromStdString(item->file_path));
     label->setAlignment(Qt::AlignCenter);

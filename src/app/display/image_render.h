@@ -25,7 +25,10 @@ namespace cull::app {
 inline constexpr int THUMB_DECODE_CAP = 650;
 inline constexpr int PREVIEW_DECODE_CAP = input::PREVIEW_FRAME_CAP;
 inline constexpr QSize THUMB_BOX{190, 125};
-inline constexpr QSize PREVIEW_BOX{input::PREVIEW_FRAME_BOX.width, input::PREVIEW_FRAME_BOX.height};
+// The window's preview is given far more room than the command line's
+// 520 x 330 frame (input::PREVIEW_FRAME_BOX); rendered for its largest room,
+// it is only ever scaled down on screen. The decode cap still bounds it.
+inline constexpr QSize PREVIEW_BOX{960, 640};
 // The whole photo, unboxed, for a view at its own size.
 inline constexpr int FULL_DECODE_CAP = 1 << 24;
 // The full-window view: fitted into a large screen's box, decoded no larger.
@@ -56,7 +59,7 @@ BoxFit fit_in_box(int width, int height, QSize box);
 // image for an empty frame or a resampling failure.
 QImage render_on_white(const input::RgbImage& frame, QSize box);
 
-// Decode at 650 / 1100 and render into the box (default 190x125 / 520x330).
+// Decode at 650 / 1100 and render into the box (default 190x125 / 960x640).
 QImage make_thumb(const std::filesystem::path& path, QSize size = THUMB_BOX);
 QImage make_preview(const std::filesystem::path& path, QSize size = PREVIEW_BOX);
 

@@ -8,6 +8,7 @@
 
 #include "app/window/click_label.h"
 #include "app/table/results_model.h"
+#include "app/panel/card_layout.h"
 #include "app/panel/review_text.h"
 #include "app/window/styles.h"
 #include "app/window/tamsel_app.h"
@@ -77,7 +78,7 @@ void TamselApp::refresh_your_pick_badges() {
     auto same = [](const PhotoRef& a, const PhotoRef& b) { return a && b && a->file_path == b->file_path; };
     for (std::size_t i = 0; i < group.items.size(); ++i) {
         const PhotoRef& item = group.items[i];
-        QLayoutItem* cell = group_grid->itemAtPosition(static_cast<int>(i / 3), static_cast<int>(i % 3));
+        QLayoutItem* cell = group_grid->itemAtPosition(static_cast<int>(i / CARD_COLUMNS), static_cast<int>(i % CARD_COLUMNS));
         auto* card = cell ? qobject_cast<QFrame*>(cell->widget()) : nullptr;
         if (!card || !item) continue;
         const bool is_ai_pick = same(item, ai_pick);
@@ -86,6 +87,7 @@ void TamselApp::refresh_your_pick_badges() {
         style::apply(card, style::card_style(is_selected, is_yours, is_ai_pick));
         if (auto* caption = dynamic_cast<ClickLabel*>(card->findChild<QLabel*>(QStringLiteral("caption")))) {
             const auto [rank, total] = rank_in_current_group(*item);
+            caption->set_kept_prefix(QString::fromStdString(card_badges(is_ai_pick, is_selected, is_yours)));
             caption->setText(QString::fromStdString(
                                  card_caption(*item, is_ai_pick, is_selected, rank, total, is_yours)) +
                              verdict_caption_line(photo_badge(item)));

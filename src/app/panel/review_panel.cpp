@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -77,8 +78,8 @@ void TamselApp::show_group(const GroupRef& group_in, bool preserve_selection) {
                                    CARD_CELL_SPACE);
     group_grid->setSpacing(2 * CARD_CELL_SPACE);
     for (std::size_t i = 0; i < group->items.size(); ++i)
-        add_group_item(group->items[i], static_cast<int>(i / 3), static_cast<int>(i % 3));
-    for (int column = 0; column < 3; ++column) group_grid->setColumnStretch(column, 1);
+        add_group_item(group->items[i], static_cast<int>(i / CARD_COLUMNS), static_cast<int>(i % CARD_COLUMNS));
+    for (int column = 0; column < CARD_COLUMNS; ++column) group_grid->setColumnStretch(column, 1);
     // The pane never gets narrower than the cards can shrink to, so the grid
     // always fits the sheet's width (there is no horizontal scrolling).
     group_canvas->setMinimumWidth(group_inner->minimumSizeHint().width() +
@@ -207,26 +208,35 @@ void TamselApp::add_group_item(const PhotoRef& item, int row, int col) {
 
     auto* card = new QFrame(group_inner);
     style::apply(card, style::card_style(is_selected, is_yours, is_ai_pick));
-    auto* layout = new QVBoxLayout(card);
+    // The thumbnail beside the caption column (caption over "Use This").
+    auto* layout = new QHBoxLayout(card);
     layout->setContentsMargins(CARD_PADDING, CARD_PADDING, CARD_PADDING, CARD_PADDING);
-    layout->setSpacing(0);
+    layout->setSpacing(CARD_GAP);
 
     // A placeholder until the image arrives, "[No preview]" if it cannot.
-    layout->addWidget(make_card_image(card, item));
+    layout->addWidget(make_card_image(card, item), 0, Qt::AlignVCenter);
+    auto* text_column = new QVBoxLayout;
+    text_column->setSpacing(0);
+    layout->addLayout(text_column, 1);
 
     const auto [rank, total] = rank_in_current_group(*item);
     auto* caption = new ClickLabel(card);
     caption->setObjectName(QStringLiteral("caption"));
+    // The badges stay whole; a long file name after them is shortened in its middle.
+    caption->set_kept_prefix(qs(card_badges(is_ai_pick, is_selected, is_yours)));
     caption->setText(qs(card_caption(*item, is_ai_pick, is_selected, rank, total, is_yours)) +
                      verdict_caption_line(photo_badge(item)));
-    caption->setAlignment(Qt::AlignCenter);
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     caption->setContentsMargins(0, CAPTION_SPACE, 0, CAPTION_SPACE);
+    // Cards share the sheet's width evenly, whatever their captions' lengths.
+    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    caption->setMinimumWidth(caption->fontMetrics().averageCharWidth() * 12);
     caption->setCursor(Qt::PointingHandCursor);
     caption->on_click([this, item] { select_grid_photo(item); });
     const int position = row * CARD_COLUMNS + col;
     caption->setToolTip(position < 9 ? QStringLiteral("Select this photo (Alt+%1)").arg(position + 1)
                                      : QStringLiteral("Select this photo"));
-    layout->addWidget(caption);
+    text_column->addWidget(caption, 1);
 
     auto* use_this = new QPushButton(QStringLiteral("Use This"), card);
     use_this->setObjectName(QStringLiteral("use_this"));
@@ -234,7 +244,7 @@ void TamselApp::add_group_item(const PhotoRef& item, int row, int col) {
     use_this->setFocusPolicy(Qt::TabFocus);  // a click leaves the keyboard focus where it was
     QObject::connect(use_this, &QPushButton::clicked, gui_context(),
                      [this, item] { use_this_instead(item); });
-    layout->addWidget(use_this);
+    text_column->addWidget(use_this, 0, Qt::AlignLeft);
 
     group_grid->addWidget(card, row, col);
     // Shown now rather than on the next turn of the event loop, so the grid

@@ -20,7 +20,17 @@ QString ElidedLabel::shown_text() const {
     const QFontMetrics fm = fontMetrics();
     if (fit_) return fit_(std::max(0, width), fm);
     QStringList lines = text().split(QLatin1Char('\n'));
-    for (QString& line : lines) line = fm.elidedText(line, mode_, std::max(0, width));
+    for (QString& line : lines) {
+        // The prefix is kept while a few characters of the rest still fit
+        // beside it; narrower, the line is shortened as a whole.
+        const int room_for_rest = width - fm.horizontalAdvance(kept_prefix_);
+        if (!kept_prefix_.isEmpty() && line.startsWith(kept_prefix_) && fm.horizontalAdvance(line) > width &&
+            room_for_rest >= fm.averageCharWidth() * MIN_VISIBLE_CHARS) {
+            line = kept_prefix_ + fm.elidedText(line.mid(kept_prefix_.size()), mode_, room_for_rest);
+        } else {
+            line = fm.elidedText(line, mode_, std::max(0, width));
+        }
+    }
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -19,6 +19,10 @@ public:
 
     // Where a line too long is shortened: the middle unless told otherwise.
     void set_elide_mode(Qt::TextElideMode mode) { mode_ = mode; update(); }
+    // A line that starts with `prefix` keeps it whole and shortens only the
+    // rest, while a few characters of the rest fit: a card's badges stay
+    // readable however long the file name.
+    void set_kept_prefix(const QString& prefix) { kept_prefix_ = prefix; update(); }
 
     // What the label shows at a width, in place of shortening each line;
     // nullptr goes back to shortening.
@@ -40,6 +44,7 @@ private:
     bool shows_text() const;
     Qt::TextElideMode mode_ = Qt::ElideMiddle;
     Fit fit_;
+    QString kept_prefix_;
 };
 
 }  // namespace cull::app

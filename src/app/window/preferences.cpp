@@ -8,7 +8,9 @@ namespace {
 
 constexpr const char* HIDE_LEARNING_BOX = "review/hide_learning_recorded_box";
 constexpr const char* NEXT_GROUP = "review/next_group_after_decision";
-constexpr const char* PREVIEW_SPLIT = "window/preview_split";
+// Its own key since the cards stand beside their captions: a split dragged
+// for the older, taller cards would squeeze the preview at the first start.
+constexpr const char* PREVIEW_SPLIT = "window/preview_sheet_split";
 constexpr const char* LAST_FOLDER = "scan/last_folder";
 constexpr const char* EMBED_XMP = "copy/embed_xmp";
 constexpr const char* SORT_BY_VERDICT = "copy/sort_by_verdict";

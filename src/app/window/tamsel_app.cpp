@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -69,11 +70,11 @@ protected:
         if (delta == 0) return;
         int to_left = static_cast<int>(std::lround(delta * double(left_) / (left_ + right_)));
         if (first && delta < 0) {
-            // Too narrow for both natural widths: the table keeps room for
-            // all its columns while the right pane, whose preview scales,
-            // can give way down to its minimum.
-            const int right_spare = std::max(0, before[1] - widget(1)->minimumSizeHint().width());
-            to_left = std::min(0, delta + right_spare);
+            // Too narrow for both natural widths: the review panel keeps the
+            // room its preview asks for while the table, which scrolls
+            // sideways, gives way down to its minimum; only then the panel.
+            const int left_spare = std::max(0, before[0] - widget(0)->minimumSizeHint().width());
+            to_left = std::max(delta, -left_spare);
         }
         setSizes({before[0] + to_left, before[1] + delta - to_left});
     }
@@ -91,6 +92,34 @@ QPushButton* add_button(QBoxLayout* layout, const QString& text) {
     layout->addSpacing(3);
     return button;
 }
+
+// Shows `shown` only while `watched` is at least `least_height` tall: a line
+// that is nice to have gives its height to the photo on a short screen.
+class ShowWhenTall : public QObject {
+public:
+    ShowWhenTall(QWidget* watched, QWidget* shown, int least_height)
+        : QObject(shown), watched_(watched), shown_(shown), least_(least_height) {
+        watched_->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object == watched_ && event->type() == QEvent::Resize) apply();
+        return false;
+    }
+
+private:
+    void apply() { shown_->setVisible(watched_->height() >= least_); }
+    QWidget* watched_;
+    QWidget* shown_;
+    int least_;
+};
+
+// The window height from which the subtitle has its own line.
+constexpr int SUBTITLE_LEAST_WINDOW_HEIGHT = 900;
+// The progress bar's width beside the status line.
+constexpr int PROGRESS_WIDTH = 240;
 
 QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -157,7 +186,7 @@ void TamselApp::build_ui() {
     // The split pane: results table | review panel.
     auto* body_box = new QWidget;
     auto* body_layout = new QVBoxLayout(body_box);
-    body_layout->setContentsMargins(10, 4, 10, 4);
+    body_layout->setContentsMargins(10, 2, 10, 2);
     auto* body = new WeightedSplitter(2, 5);
     body->setObjectName(QStringLiteral("body"));
     body->setChildrenCollapsible(false);
@@ -168,10 +197,13 @@ void TamselApp::build_ui() {
     body->addWidget(table_frame);
     body->addWidget(right);
     // Both panes start from their natural widths (the table's: its group
-    // columns); the splitter then shares the rest of the width 2 to 5.
+    // columns; the panel's: its preview's goal beside the why-text); the
+    // splitter then shares the rest of the width 2 to 5.
     int table_natural = tree_scroll->sizeHint().width() + 2 * tree->frameWidth();
     for (const TableColumn& column : GROUP_COLUMNS) table_natural += column.width;
-    body->set_natural_widths(table_natural, right->sizeHint().width());
+    const int sheet_natural = sheet_natural_width(group_inner, group_scroll->sizeHint().width(),
+                                                  group_canvas->frameWidth());
+    body->set_natural_widths(table_natural, std::max(right->sizeHint().width(), sheet_natural));
     outer->addWidget(body_box, 1);
 
     outer->addWidget(build_bottom_strip());
@@ -185,23 +217,19 @@ void TamselApp::build_ui() {
 }
 
 QWidget* TamselApp::build_top_strip() {
-    // Title, folder row, options row, status row.
+    // Title with the folder row, the subtitle on a tall window, options row,
+    // status row: the photo below gets the height.
     auto* top = new QWidget;
     auto* top_layout = new QVBoxLayout(top);
-    top_layout->setContentsMargins(10, 7, 10, 4);
+    top_layout->setContentsMargins(10, 4, 10, 2);
     top_layout->setSpacing(0);
-
-    auto* title = new QLabel(QStringLiteral("Brevant Photo Culling"));
-    style::apply(title, style::TITLE);
-    top_layout->addWidget(title, 0, Qt::AlignLeft);
-    auto* subtitle = new QLabel(QStringLiteral(
-        "Fast group review for RAW/JPG culling. Pick the winner, record learning, move to the next group."));
-    style::apply(subtitle, style::SUBTITLE);
-    top_layout->addWidget(subtitle, 0, Qt::AlignLeft);
-    top_layout->addSpacing(6);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
+    auto* title = new QLabel(QStringLiteral("Brevant Photo Culling"));
+    style::apply(title, style::TITLE);
+    row->addWidget(title, 0, Qt::AlignVCenter);
+    row->addSpacing(16);
     folder = new QLineEdit;
     row->addWidget(folder, 1);
     row->addSpacing(6);
@@ -212,8 +240,13 @@ QWidget* TamselApp::build_top_strip() {
     cancel_button->setEnabled(false);
     copy_button = add_button(row, QStringLiteral("Copy Recommended Files"));
     top_layout->addLayout(row);
+    auto* subtitle = new QLabel(QStringLiteral(
+        "Fast group review for RAW/JPG culling. Pick the winner, record learning, move to the next group."));
+    style::apply(subtitle, style::SUBTITLE);
+    top_layout->addWidget(subtitle, 0, Qt::AlignLeft);
+    new ShowWhenTall(root, subtitle, SUBTITLE_LEAST_WINDOW_HEIGHT);
 
-    top_layout->addSpacing(6);
+    top_layout->addSpacing(3);
     auto* options = new QHBoxLayout;
     options->setSpacing(0);
     auto add_combo = [&](const QString& label, int chars, const QStringList& entries) {
@@ -251,7 +284,7 @@ QWidget* TamselApp::build_top_strip() {
     options->addWidget(about_button);
     top_layout->addLayout(options);
 
-    top_layout->addSpacing(4);
+    top_layout->addSpacing(2);
     auto* status_row = new QHBoxLayout;
     learning_status = new QLabel;
     learning_status->setFont(style::font(9, true));
@@ -275,7 +308,7 @@ QWidget* TamselApp::build_counter_strip() {
         const QString k = QString::fromUtf8(key);
         auto* label = new QLabel(k + QStringLiteral(": 0"));
         style::apply(label, style::STAT);
-        label->setContentsMargins(0, 0, 0, 4);
+        label->setContentsMargins(0, 0, 0, 2);
         stats_layout->addWidget(label);
         stats_layout->addSpacing(15);
         stat_labels[k] = label;
@@ -283,26 +316,27 @@ QWidget* TamselApp::build_counter_strip() {
     stats_layout->addStretch(1);
     verdict_counter_label = new QLabel;
     style::apply(verdict_counter_label, style::STAT);
-    verdict_counter_label->setContentsMargins(0, 0, 0, 4);
+    verdict_counter_label->setContentsMargins(0, 0, 0, 2);
     stats_layout->addWidget(verdict_counter_label);
     update_verdict_counter();
     return stats;
 }
 
 QWidget* TamselApp::build_bottom_strip() {
-    // The progress bar and the status line.
+    // The status line with the progress bar beside it, on one line.
     auto* bottom = new QWidget;
-    auto* bottom_layout = new QVBoxLayout(bottom);
-    bottom_layout->setContentsMargins(10, 2, 10, 8);
+    auto* bottom_layout = new QHBoxLayout(bottom);
+    bottom_layout->setContentsMargins(10, 2, 10, 4);
     bottom_layout->setSpacing(0);
+    status = new ElidedLabel(QStringLiteral("Choose a photo folder to begin."));
+    bottom_layout->addWidget(status, 1);
+    bottom_layout->addSpacing(12);
     progress = new QProgressBar;
     progress->setRange(0, 100 * PROGRESS_STEPS_PER_PERCENT);
     progress->setValue(0);
     progress->setTextVisible(false);
-    bottom_layout->addWidget(progress);
-    bottom_layout->addSpacing(4);
-    status = new ElidedLabel(QStringLiteral("Choose a photo folder to begin."));
-    bottom_layout->addWidget(status);
+    progress->setFixedWidth(PROGRESS_WIDTH);
+    bottom_layout->addWidget(progress, 0, Qt::AlignVCenter);
     return bottom;
 }
 

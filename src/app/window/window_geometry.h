@@ -10,8 +10,10 @@ struct WindowGeometry {
     int y;  // from the screen's top edge
 };
 
+// Low enough for a 768-pixel laptop screen less its panel: the window
+// manager can fit the window into what the screen has room for.
 inline constexpr int MIN_WINDOW_WIDTH = 1200;
-inline constexpr int MIN_WINDOW_HEIGHT = 740;
+inline constexpr int MIN_WINDOW_HEIGHT = 600;
 
 // Width 1250..1600 and height 760..960, centred, never at a negative
 // position: on a small screen the window is larger than the screen and sits
