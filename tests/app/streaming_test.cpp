@@ -131,6 +131,9 @@ protected:
 };
 
 TEST_F(Streaming, GroupsArriveAndTheFirstOpensThenStaysWhileTheReviewerDecides) {
+    root->show();
+    root->activateWindow();
+    app->folder->setFocus();  // as after typing the folder and pressing F5
     start({record("a1.jpg", 90, "G001"), record("a2.jpg", 80, "G001"), record("a3.jpg", 70, "G001"),
            record("b1.jpg", 60, "G002"), record("b2.jpg", 85, "G002"), record("lone.jpg", 75, "", cat::REVIEW),
            record("c1.jpg", 65, "G003", cat::STACK_GROUPS), record("c2.jpg", 95, "G003", cat::STACK_GROUPS)},
@@ -139,6 +142,7 @@ TEST_F(Streaming, GroupsArriveAndTheFirstOpensThenStaysWhileTheReviewerDecides) 
 
     release(1, 3);
     EXPECT_EQ(row_count(*app), 1);
+    EXPECT_EQ(root->focusWidget(), app->tree) << "the review starts on the table: Return must not reach the folder field";
     ASSERT_TRUE(app->current_group);
     EXPECT_EQ(app->current_group->group, "G001") << "the first group opens as soon as it exists";
     EXPECT_EQ(selected_id(), "group::G001");

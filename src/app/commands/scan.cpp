@@ -291,7 +291,8 @@ void TamselApp::append_settled(std::uint64_t generation, ScanReview::Installed s
     // above it leave what the reviewer sees where it was.
     const QPersistentModelIndex anchor(tree->indexAt(QPoint(1, 1)));
     const int anchor_top = anchor.isValid() ? tree->visualRect(anchor).top() : 0;
-    if (results.empty()) {
+    const bool first_stretch = results.empty();
+    if (first_stretch) {
         // The rows of the scan before go as the first of this one arrive.
         tree->selectionModel()->clear();
         if (results_model->layout() == ResultsModel::Layout::Groups)
@@ -325,6 +326,13 @@ void TamselApp::append_settled(std::uint64_t generation, ScanReview::Installed s
     if (!current_group && !current_photo && !group_summaries.empty() &&
         view_mode->currentText() == QLatin1String("Groups") && !tree->selectionModel()->hasSelection())
         select_group_by_index(0);
+    // The review starts on the table as soon as there is something to
+    // review, as at the end of a scan: a Return meant for the first group
+    // must not reach the folder field and start the scan again.
+    if (first_stretch) {
+        QWidget* now = root->focusWidget();
+        if (!now || now == focus_at_scan_start) tree->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TamselApp::complete_streamed_scan(std::uint64_t generation, const std::filesystem::path& dir) {
