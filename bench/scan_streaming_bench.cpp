@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
             if (photo) {
                 QElapsedTimer t;
                 t.start();
-                app.show_photo(photo, false);
+                app.show_photo(photo, true);  // as a click on its row: the preview is asked for
                 while (!preview_drawn(app) && t.elapsed() < 20000)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
                 (fresh ? uncached : cached).push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
