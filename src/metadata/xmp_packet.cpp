@@ -153,19 +153,16 @@ XmpFields fields_of(const Exiv2::XmpData& xmp) {
 
 }  // namespace
 
+namespace {
+std::string encode_sidecar(const Exiv2::XmpData& xmp);
+}  // namespace
+
 std::string sidecar_text(const XmpFields& fields) {
     ensure_exiv2_ready();
     std::lock_guard lock(xmp_mutex());
     Exiv2::XmpData xmp;
     apply(xmp, fields);
-    std::string packet;
-    try {
-        if (Exiv2::XmpParser::encode(packet, xmp, Exiv2::XmpParser::omitPacketWrapper) != 0)
-            throw std::runtime_error("Cannot encode the XMP packet");
-    } catch (const Exiv2::AnyError& e) {
-        exiv2_failure("Cannot encode the XMP packet", e);
-    }
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + packet;
+    return encode_sidecar(xmp);
 }
 
 std::string embed_in_image(const std::string& image, const XmpFields& fields) {
