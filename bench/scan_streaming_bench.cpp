@@ -2,6 +2,9 @@
 //
 //   bench_scan_streaming FOLDER [--no-stream] [--probes N]
 //
+// Besides the longest stall of the whole scan, it gives the longest one
+// after the first group is drawn and before the first probe: the window
+// then only takes in arriving rows. --probes 0 keeps it that way to the end.
 // With --probes N the scan is cancelled after N preview probes (for a
 // shoot too large to wait for); the whole scan's time is then not given.
 //
@@ -92,11 +95,14 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     qint64 last_tick = 0;
     qint64 longest_stall = 0;
+    qint64 longest_while_rows_arrive = 0;
+    bool rows_only = false;  // the first group is drawn and no probe has run yet
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
         longest_stall = std::max(longest_stall, now - last_tick);
+        if (rows_only) longest_while_rows_arrive = std::max(longest_while_rows_arrive, now - last_tick);
         last_tick = now;
     });
 
@@ -115,7 +121,10 @@ int main(int argc, char** argv) {
         if (first_group < 0 && app.current_group && preview_drawn(app)) {
             first_group = now;
             next_switch = now + 400;
+            last_tick = clock.elapsed();  // the group's own drawing is counted above, not here
+            rows_only = true;
         }
+        if (probes == 0) next_switch = now + 1000;
         if (running_workers() == 0 && first_group < 0) break;  // nothing to show
         if (first_group >= 0 && now >= next_switch && running_workers() > 0) {
             // Alternately a photo never shown and one shown before.
@@ -129,6 +138,7 @@ int main(int argc, char** argv) {
             } else {
                 photo = shown[shown.size() / 2];
             }
+            rows_only = false;
             if (photo) {
                 QElapsedTimer t;
                 t.start();
@@ -150,6 +160,8 @@ int main(int argc, char** argv) {
                 stream ? "" : " [settled stretches ignored]");
     std::printf("first group with its preview: %lld ms\n", static_cast<long long>(first_group));
     std::printf("longest GUI stall during the scan: %lld ms\n", static_cast<long long>(longest_stall));
+    std::printf("longest GUI stall while only rows arrived: %lld ms\n",
+                static_cast<long long>(longest_while_rows_arrive));
     std::printf("preview while scanning, uncached: median %.0f ms, max %.0f ms over %zu\n", median(uncached),
                 uncached.empty() ? 0.0 : *std::max_element(uncached.begin(), uncached.end()), uncached.size());
     std::printf("preview while scanning, cached: median %.0f ms, max %.0f ms over %zu\n", median(cached),
