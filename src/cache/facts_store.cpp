@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <system_error>
+#include <thread>
 
 #include "cache/cache_dir.h"
 #include "cache/sqlite_db.h"
@@ -84,7 +85,7 @@ FactsStore::FactsStore(fs::path file, int busy_timeout_ms)
     : file_(std::move(file)), busy_timeout_ms_(busy_timeout_ms) {
     std::lock_guard lock(mutex_);
     try {
-        open_locked();
+        open_waiting_locked();
     } catch (const SqliteError& e) {
         if (!e.damaged()) {
             give_up_locked(e, "could not be opened");
@@ -116,6 +117,23 @@ FactsStore::~FactsStore() {
 
 std::unique_ptr<FactsStore> FactsStore::open_default() {
     return std::make_unique<FactsStore>(facts_db_location());
+}
+
+void FactsStore::open_waiting_locked() {
+    // Two tools opening a new cache at the same moment can meet a lock that
+    // SQLite does not wait for itself (the switch to WAL, the schema being
+    // made): it is waited out like any other.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms_);
+    for (;;) {
+        try {
+            open_locked();
+            return;
+        } catch (const SqliteError& e) {
+            const bool locked = e.primary() == SQLITE_BUSY || e.primary() == SQLITE_LOCKED;
+            if (!locked || std::chrono::steady_clock::now() >= deadline) throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 void FactsStore::open_locked() {

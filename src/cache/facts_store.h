@@ -76,6 +76,9 @@ public:
 
 private:
     struct Row;
+    // open_locked, tried again while another process holds the lock, up
+    // to the busy timeout.
+    void open_waiting_locked();
     void open_locked();
     void write_batch_locked();
     void give_up_locked(const std::exception& e, const char* doing);
