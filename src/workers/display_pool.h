@@ -19,6 +19,9 @@ namespace cull::workers {
 class DisplayPool {
 public:
     static DisplayPool& shared();
+    // A pool of one's own, for a known number of threads (tests); never
+    // destroy it while a task may still run.
+    explicit DisplayPool(int threads);
 
     void submit(std::function<void()> task);
     // Ahead of every waiting task: something the user is waiting for now.
@@ -35,7 +38,6 @@ public:
     struct Queue;  // the tasks and their lock, shared with the threads
 
 private:
-    explicit DisplayPool(int threads);
     Queue* queue_;  // shared with the threads; never freed
     int threads_;
 };

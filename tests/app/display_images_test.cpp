@@ -16,6 +16,7 @@
 #include "app/display/display_cache.h"
 #include "app/display/display_images.h"
 #include "app/display/image_render.h"
+#include "workers/display_pool.h"
 #include "review_fixture.h"
 
 namespace cull::test {
@@ -270,7 +271,10 @@ class SlowPanelTest : public ReviewTest {
 protected:
     void SetUp() override {
         ReviewTest::SetUp();
-        app->display_images->set_executor(DisplayImages::pool_executor());
+        // One render thread, as on a two-core machine: with more, a request
+        // taken just before the move on could be logged as taken after it.
+        app->display_images->set_executor(
+            [](std::function<void()> task) { single_pool().submit(std::move(task)); });
         app->display_images->set_renderer([gate = gate, log = log](const DisplayKey& key) {
             log->record(key);
             gate->pass();
@@ -280,7 +284,12 @@ protected:
     }
     void TearDown() override {
         gate->open();  // never leave a pool thread waiting
+        single_pool().wait_idle();
         ReviewTest::TearDown();
+    }
+    static workers::DisplayPool& single_pool() {
+        static auto* pool = new workers::DisplayPool(1);  // never destroyed, like the shared one
+        return *pool;
     }
     static QColor colour_of(const std::string& path) {
         const auto h = std::hash<std::string>{}(path);
