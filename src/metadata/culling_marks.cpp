@@ -15,7 +15,7 @@ const std::array<CategoryMark, 6> CATEGORY_MARKS = {{
     {category::STACK_GROUPS, "Stack Groups", 3, "Purple"},
     {category::BURST_GROUPS, "Burst Groups", 2, ""},
     {category::REVIEW, "Review", 0, "Yellow"},
-    {category::REJECTS, "Rejects", -1, "Red"},
+    {category::REJECTS, "Rejects", REJECTED_RATING, "Red"},
 }};
 
 const CategoryMark& category_mark(std::string_view label) {
@@ -49,16 +49,21 @@ XmpFields culling_fields(const analysis::PhotoResult& record, PickRole role, con
     if (role == PickRole::reviewer_pick) f.keywords.push_back(keyword(REVIEWER_PICK_KEYWORD));
 
     if (marks) {
-        // The reviewer's word beats the program's guess, field by field.
+        // The reviewer's word beats the program's guess, field by field, and
+        // the packet never says two things at once: a reject is -1 whatever
+        // its stars; a pick is never rated as rejected, nor keeps the red
+        // label that marks the program's reject.
         if (marks->stars > 0) f.rating = marks->stars;
-        else if (marks->rejected) f.rating = -1;
-        if (!marks->label.empty()) f.label = std::string(marks->label);
-        if (marks->picked) {
+        if (marks->rejected) {
+            f.rating = REJECTED_RATING;
+            f.pick_label = PICK_LABEL_REJECTED;
+        } else if (marks->picked) {
+            f.rating = std::max(f.rating, 0);
+            if (mark.category == category::REJECTS && f.label == mark.label) f.label.clear();
             f.keywords.push_back(keyword(PICKED_KEYWORD));
             f.pick_label = PICK_LABEL_ACCEPTED;
-        } else if (marks->rejected) {
-            f.pick_label = PICK_LABEL_REJECTED;
         }
+        if (!marks->label.empty()) f.label = std::string(marks->label);
     }
 
     f.properties = {

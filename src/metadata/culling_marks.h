@@ -42,13 +42,19 @@ inline constexpr std::string_view KEYWORD_ROOT = "Culling";
 inline constexpr std::string_view REVIEWER_PICK_KEYWORD = "Reviewer's pick";
 inline constexpr std::string_view PICKED_KEYWORD = "Picked";
 
+// xmp:Rating's value for a rejected photo.
+inline constexpr int REJECTED_RATING = -1;
+
 // The reviewer's own marks on a photo, in XMP terms (the export translates
 // its verdict into these).
 struct ReviewerMarks {
     int stars = 0;           // 1-5 become xmp:Rating; 0 leaves the rating to the rest
     std::string_view label;  // an xmp:Label name; empty leaves the label to the rest
-    bool picked = false;     // "Culling|Picked" and digiKam:PickLabel 3
-    bool rejected = false;   // xmp:Rating -1 unless stars are given, digiKam:PickLabel 1
+    // "Culling|Picked" (dc:subject "Picked") and digiKam:PickLabel 3; the
+    // rating is then at least 0, and a photo of Rejects loses its red label
+    // unless `label` names a colour.
+    bool picked = false;
+    bool rejected = false;   // xmp:Rating -1 whatever the stars, digiKam:PickLabel 1
 };
 
 // The XMP fields of one photo's copy; `marks` null: the reviewer gave none,

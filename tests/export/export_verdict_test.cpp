@@ -12,8 +12,13 @@
 #include "export/copy_recommended.h"
 #include "export/report.h"
 #include "export_test_util.h"
+#include "metadata/exiv2_setup.h"
 #include "metadata/xmp_packet.h"
 #include "support/fixtures.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <mutex>
 
 namespace cull::exporting {
 namespace {
@@ -55,6 +60,10 @@ struct Shoot {
             scored_record(s / "P.jpg", category::REJECTS, "", 10),
             scored_record(s / "U.jpg", category::ALTERNATES, "", 65),
             scored_record(s / "N.jpg", category::REVIEW, "", 45),
+            // A program's reject picked without stars, and a top pick
+            // rejected with stars.
+            scored_record(s / "Q.jpg", category::REJECTS, "", 12),
+            scored_record(s / "S.jpg", category::TOP_PICKS, "", 85),
         };
         for (const PhotoResult& r : records) test::write_bytes(r.file_path, r.file_name);
         options.reviewer_picks = {{"G001", "C.jpg"}, {"G002", "E.jpg"}};
@@ -63,6 +72,8 @@ struct Shoot {
             {(s / "R.jpg").string(), Verdict{Flag::reject, 0, ColorLabel::none}},
             {(s / "P.jpg").string(), Verdict{Flag::pick, 3, ColorLabel::none}},
             {(s / "U.jpg").string(), Verdict{Flag::none, 2, ColorLabel::blue}},
+            {(s / "Q.jpg").string(), Verdict{Flag::pick, 0, ColorLabel::none}},
+            {(s / "S.jpg").string(), Verdict{Flag::reject, 4, ColorLabel::none}},
             // A cleared verdict is no verdict.
             {(s / "N.jpg").string(), Verdict{}},
         };
@@ -87,9 +98,13 @@ TEST(ExportVerdicts, FoldersFollowTheVerdictsOnlyWhenAskedAndXmpAlwaysCarriesThe
         {"D.jpg", "01_Top_Picks", "02_Alternates", 4, "", false, std::nullopt},
         {"E.jpg", "04_Stack_Groups/G002", "06_Rejects", -1, "Green", false, 1},
         {"R.jpg", "05_Review", "06_Rejects", -1, "Yellow", false, 1},
-        {"P.jpg", "06_Rejects", "01_Top_Picks", 3, "Red", true, 3},
+        // Picked: never rated as rejected, and no longer the program's red.
+        {"P.jpg", "06_Rejects", "01_Top_Picks", 3, "", true, 3},
         {"U.jpg", "02_Alternates", "02_Alternates", 2, "Blue", false, std::nullopt},
         {"N.jpg", "05_Review", "05_Review", 0, "Yellow", false, std::nullopt},
+        {"Q.jpg", "06_Rejects", "01_Top_Picks", 0, "", true, 3},
+        // Rejected: -1 whatever the stars.
+        {"S.jpg", "01_Top_Picks", "06_Rejects", -1, "", false, 1},
     };
 
     for (bool by_verdict : {false, true}) {
@@ -148,6 +163,95 @@ TEST(ExportVerdicts, EmbeddedPacketCarriesTheVerdict) {
     EXPECT_EQ(f.label, "Purple");
     EXPECT_TRUE(has_keyword(f, "Culling|Picked"));
     EXPECT_EQ(f.pick_label, 3);
+}
+
+// A sidecar's fields as an editor reads them: through Exiv2, with dc:subject's
+// leaves apart from lr:hierarchicalSubject's paths.
+struct EditorView {
+    std::string rating;
+    std::string label;
+    std::string pick_label;
+    std::vector<std::string> subject;
+    std::vector<std::string> hierarchy;
+};
+
+EditorView editor_view(const std::string& text) {
+    Exiv2::XmpData xmp;
+    {
+        std::lock_guard lock(metadata::xmp_mutex());
+        EXPECT_EQ(Exiv2::XmpParser::decode(xmp, text), 0);
+    }
+    const auto value = [&](const char* key) {
+        auto it = xmp.findKey(Exiv2::XmpKey(key));
+        return it == xmp.end() ? std::string() : it->toString();
+    };
+    const auto items = [&](const char* key) {
+        std::vector<std::string> out;
+        auto it = xmp.findKey(Exiv2::XmpKey(key));
+        if (it != xmp.end())
+            for (long i = 0; i < it->count(); ++i) out.push_back(it->toString(i));
+        return out;
+    };
+    return {value("Xmp.xmp.Rating"), value("Xmp.xmp.Label"), value("Xmp.digiKam.PickLabel"),
+            items("Xmp.dc.subject"), items("Xmp.lr.hierarchicalSubject")};
+}
+
+// A re-export brings a sidecar an editor has written to up to date with the
+// same fields a first export writes, the editor's keyword kept.
+TEST(ExportVerdicts, ReExportUpdatesTheSidecarInPlaceWithTheSameFields) {
+    test::TempDir dir;
+    const PhotoResult p = scored_record(dir / "shoot/P.jpg", category::REJECTS, "", 10);
+    test::write_bytes(p.file_path, "P");
+    const std::vector<PhotoResult> records = {p};
+    const fs::path out = dir / "out";
+    const fs::path xmp = out / "06_Rejects/P.jpg.xmp";
+    export_photos(records, out, ExportOptions{});
+    std::string text = slurp(xmp);
+    const auto add_first_item = [&](const std::string& bag, const std::string& item) {
+        ASSERT_NE(text.find(bag), std::string::npos) << text;
+        text.insert(text.find("<rdf:Bag>", text.find(bag)) + 9, "<rdf:li>" + item + "</rdf:li>");
+    };
+    add_first_item("<lr:hierarchicalSubject>", "People|Family");
+    add_first_item("<dc:subject>", "Family");
+    test::write_bytes(xmp, text);
+
+    struct Step {
+        const char* what;
+        Verdict verdict;
+        EditorView expected;
+    };
+    const std::vector<Step> steps = {
+        {"picked", Verdict{Flag::pick, 0, ColorLabel::none},
+         {"0", "", "3", {"Family", "Rejects", "Picked"}, {"People|Family", "Culling|Rejects", "Culling|Picked"}}},
+        {"rejected with stars", Verdict{Flag::reject, 3, ColorLabel::none},
+         {"-1", "Red", "1", {"Family", "Rejects"}, {"People|Family", "Culling|Rejects"}}},
+        {"picked with stars and colour", Verdict{Flag::pick, 4, ColorLabel::blue},
+         {"4", "Blue", "3", {"Family", "Rejects", "Picked"}, {"People|Family", "Culling|Rejects", "Culling|Picked"}}},
+        {"cleared", Verdict{},
+         {"-1", "Red", "", {"Family", "Rejects"}, {"People|Family", "Culling|Rejects"}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ExportOptions options;
+        options.verdicts = {{p.file_path, step.verdict}};
+        const ExportOutcome again = export_photos(records, out, options);
+        EXPECT_EQ(again.copied, 0u);
+        EXPECT_EQ(again.sidecars_updated, 1u);
+        const EditorView seen = editor_view(slurp(xmp));
+        EXPECT_EQ(seen.rating, step.expected.rating);
+        EXPECT_EQ(seen.label, step.expected.label);
+        EXPECT_EQ(seen.pick_label, step.expected.pick_label);
+        EXPECT_EQ(seen.subject, step.expected.subject);
+        EXPECT_EQ(seen.hierarchy, step.expected.hierarchy);
+
+        // A first export of the same verdict writes the same fields.
+        const fs::path once = dir / "once";
+        fs::remove_all(once);
+        export_photos(records, once, options);
+        metadata::XmpFields fresh = metadata::read_sidecar_text(slurp(once / "06_Rejects/P.jpg.xmp"));
+        fresh.keywords.insert(fresh.keywords.begin(), "People|Family");
+        EXPECT_EQ(metadata::read_sidecar_text(slurp(xmp)), fresh);
+    }
 }
 
 // A RAW+JPEG pair: the companion record is its RAW's, under its own name.

@@ -5,6 +5,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -111,12 +112,29 @@ TEST(CullingMarks, ReviewerMarksTakeRatingAndLabelOverInTheSidecar) {
         {"colour only", category::TOP_PICKS, PickRole::none, {0, "Blue", false, false}, 5, "Blue", {},
          std::nullopt},
         {"pick", category::BURST_GROUPS, PickRole::none, {0, "", true, false}, 2, "", {"Picked"}, 3},
+        {"pick keeps the category's colour", category::REVIEW, PickRole::none, {0, "", true, false}, 0, "Yellow",
+         {"Picked"}, 3},
         {"pick with stars and colour", category::REJECTS, PickRole::none, {4, "Green", true, false}, 4, "Green",
          {"Picked"}, 3},
+        // A pick on a photo the program rejected is no longer rated as
+        // rejected, nor red.
+        {"pick of a program's reject", category::REJECTS, PickRole::none, {0, "", true, false}, 0, "", {"Picked"}, 3},
+        {"pick with stars of a program's reject", category::REJECTS, PickRole::none, {3, "", true, false}, 3, "",
+         {"Picked"}, 3},
+        {"pick with colour of a program's reject", category::REJECTS, PickRole::none, {0, "Red", true, false}, 0,
+         "Red", {"Picked"}, 3},
+        {"picked overruled AI pick of Rejects", category::REJECTS, PickRole::overruled_ai_pick, {0, "", true, false},
+         0, "", {"Picked"}, 3},
+        {"picked reviewer's pick of Rejects", category::REJECTS, PickRole::reviewer_pick, {0, "", true, false}, 5,
+         "Green", {"Reviewer's pick", "Picked"}, 3},
         {"reject", category::TOP_PICKS, PickRole::none, {0, "", false, true}, -1, "", {}, 1},
-        {"reject keeps given stars", category::TOP_PICKS, PickRole::none, {2, "Red", false, true}, 2, "Red", {}, 1},
-        {"reviewer's pick rejected", category::BURST_GROUPS, PickRole::reviewer_pick, {0, "", false, true}, -1,
+        {"reject outranks given stars", category::TOP_PICKS, PickRole::none, {2, "Red", false, true}, -1, "Red", {},
+         1},
+        {"reject of a program's reject", category::REJECTS, PickRole::none, {5, "", false, true}, -1, "Red", {}, 1},
+        {"reviewer's pick rejected", category::BURST_GROUPS, PickRole::reviewer_pick, {4, "", false, true}, -1,
          "Green", {"Reviewer's pick"}, 1},
+        {"stars on a program's reject", category::REJECTS, PickRole::none, {2, "", false, false}, 2, "Red", {},
+         std::nullopt},
         {"overruled AI pick given stars", category::TOP_PICKS, PickRole::overruled_ai_pick, {5, "", false, false}, 5,
          "", {}, std::nullopt},
         {"empty marks change nothing", category::STACK_GROUPS, PickRole::none, {}, 3, "Purple", {}, std::nullopt},
@@ -157,6 +175,50 @@ TEST(CullingMarks, ReviewerMarksTakeRatingAndLabelOverInTheSidecar) {
             EXPECT_EQ(pick, xmp.end());
         }
         EXPECT_EQ(read_sidecar_text(text), f);
+    }
+}
+
+// Whatever the category, part and verdict, the packet says one thing: a
+// reject is rated -1, a pick is never rated as rejected nor keeps the red
+// of the program's reject, and no photo is both.
+TEST(CullingMarks, NoVerdictGivesAPacketThatContradictsItself) {
+    const PickRole roles[] = {PickRole::none, PickRole::reviewer_pick, PickRole::overruled_ai_pick};
+    const std::string_view labels[] = {"", "Red", "Blue"};
+    for (const CategoryMark& mark : CATEGORY_MARKS) {
+        for (PickRole role : roles) {
+            for (int flag = 0; flag < 3; ++flag) {
+                for (int stars = 0; stars <= 5; ++stars) {
+                    for (std::string_view label : labels) {
+                        const ReviewerMarks marks{stars, label, flag == 1, flag == 2};
+                        SCOPED_TRACE(std::string(mark.category) + " role " + std::to_string(static_cast<int>(role)) +
+                                     " flag " + std::to_string(flag) + " stars " + std::to_string(stars) +
+                                     " label " + std::string(label));
+                        const XmpFields f = culling_fields(photo(mark.category), role, &marks);
+                        const bool picked_keyword =
+                            std::find(f.keywords.begin(), f.keywords.end(), "Culling|Picked") != f.keywords.end();
+                        EXPECT_EQ(picked_keyword, marks.picked);
+                        if (marks.rejected) {
+                            EXPECT_EQ(f.rating, -1);
+                            EXPECT_EQ(f.pick_label, 1);
+                        } else if (marks.picked) {
+                            EXPECT_GE(f.rating, 0);
+                            EXPECT_EQ(f.pick_label, 3);
+                            if (stars > 0) {
+                                EXPECT_EQ(f.rating, stars);
+                            }
+                            if (label.empty() && mark.category == category::REJECTS && role != PickRole::reviewer_pick) {
+                                EXPECT_EQ(f.label, "");
+                            }
+                        } else {
+                            EXPECT_FALSE(f.pick_label);
+                        }
+                        if (!label.empty()) {
+                            EXPECT_EQ(f.label, label);
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 
