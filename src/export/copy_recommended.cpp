@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <string>
 #include <system_error>
 
+#include "analysis/photo_pairs.h"
 #include "export/file_copy.h"
 #include "export/output_layout.h"
 #include "export/output_manifest.h"
@@ -115,6 +118,25 @@ public:
         bring_metadata_up_to_date(record, source, *copy);
     }
 
+    // The two files of a RAW+JPEG pair, in list order. Filed into one
+    // folder, their copies keep one stem: editors pair files by stem, so a
+    // RAW beside a stranger's JPEG of its name would be paired with that.
+    void export_pair(const analysis::PhotoResult& a, const analysis::PhotoResult& b) {
+        const fs::path rel_folder = work_.folder_for(a);
+        if (!source_exists(a.file_path) || !source_exists(b.file_path) || work_.folder_for(b) != rel_folder) {
+            export_one(a);
+            export_one(b);
+            return;
+        }
+        make_folder(root_ / rel_folder);
+        std::array<Member, 2> members{member(a, rel_folder), member(b, rel_folder)};
+        place_together(members, rel_folder);
+        for (Member& m : members) {
+            if (!m.settled) missing(*m.record);
+            else bring_metadata_up_to_date(*m.record, m.source, *m.settled);
+        }
+    }
+
     // Puts the waiting sidecars in place.
     void finish() {
         for (const auto& [sidecar, result] : batch_.flush()) count(sidecar, result);
@@ -168,6 +190,9 @@ private:
         if (embedded) fresh.packet_fields = OutputManifest::fingerprint(fields_key(fields(record)));
         const BeforePlace note_down = [&](const fs::path& destination, const fs::path& temp) {
             if (!source_id) return;
+            // Called again only when the last name was taken meanwhile: what
+            // is there is not this copy.
+            if (!fresh.copy.empty()) manifest_.forget(fresh.copy);
             fresh.copy = rel(destination);
             fresh.copy_id = regular_file_identity(temp).value_or(FileIdentity{});
             manifest_.record(fresh);
@@ -198,6 +223,222 @@ private:
             c.holds_packet = e->packet;
         }
         return c;
+    }
+
+    // One file of a pair on its way to its copy.
+    struct Member {
+        const analysis::PhotoResult* record = nullptr;
+        fs::path source;
+        std::string name;
+        std::optional<FileIdentity> source_id;
+        bool wants_sidecar = false;
+        // Its earlier copies of the photo as it still is, those in the
+        // folder first, and the one of them to move into place once looked for.
+        std::vector<ManifestEntry> earlier;
+        std::optional<std::optional<ManifestEntry>> movable;
+        // Earlier copies changed since, passed over for a new copy.
+        std::vector<fs::path> changed;
+        // The numbers of its earlier copies in the folder, tried first.
+        std::vector<unsigned> numbers;
+        std::optional<std::optional<std::string>> embedded;  // computed once, when needed
+        // Placed during this call (new, or moved), possibly at a number the
+        // other file could not take after all.
+        std::optional<fs::path> placed;
+        ManifestEntry entry;  // when placed: its state
+        bool made_new = false;
+        bool gone = false;  // the photo vanished meanwhile
+        std::optional<CopyState> settled;
+    };
+
+    Member member(const analysis::PhotoResult& record, const fs::path& rel_folder) {
+        Member m;
+        m.record = &record;
+        m.source = record.file_path;
+        m.name = m.source.filename().string();
+        m.source_id = regular_file_identity(m.source, true);
+        m.wants_sidecar = mode_ == XmpMode::sidecar || (mode_ == XmpMode::embed && !embeddable(record.file_name));
+        if (!m.source_id) return m;
+        m.earlier = manifest_.copies_of(record.file_path);
+        std::erase_if(m.earlier, [&](const ManifestEntry& e) {
+            return e.source_id != *m.source_id || !regular_file_identity(root_ / e.copy);
+        });
+        // One in the folder first: it moves least (a new number at most).
+        std::stable_partition(m.earlier.begin(), m.earlier.end(),
+                              [&](const ManifestEntry& e) { return e.copy.parent_path() == rel_folder; });
+        for (const ManifestEntry& e : m.earlier) {
+            if (e.copy.parent_path() == rel_folder)
+                if (std::optional<unsigned> n = name_number(e.copy.filename().string(), m.name)) m.numbers.push_back(*n);
+            // Its sidecar moves with it, even where a packet is embedded now.
+            if (!e.sidecar.empty() && mode_ != XmpMode::none) m.wants_sidecar = true;
+        }
+        return m;
+    }
+
+    // The earlier copy to move into place: the first that still holds the
+    // photo as the export left it (a plain copy byte for byte, a copy with a
+    // packet untouched since). Copies in other folders that changed since
+    // are noted once the photo is copied anew.
+    const std::optional<ManifestEntry>& movable(Member& m, const fs::path& rel_folder) {
+        if (m.movable) return *m.movable;
+        m.movable.emplace();
+        for (const ManifestEntry& e : m.earlier) {
+            const fs::path at = root_ / e.copy;
+            const std::optional<FileIdentity> id = regular_file_identity(at);
+            if (!id) continue;
+            if (e.packet ? *id == e.copy_id : holds_same_bytes(at, m.source)) {
+                *m.movable = e;
+                break;
+            }
+            // An edited copy in its own folder is still the photo's where it is.
+            if (e.copy.parent_path() != rel_folder) m.changed.push_back(at);
+        }
+        return *m.movable;
+    }
+
+    const std::optional<std::string>& embedded(Member& m) const {
+        if (!m.embedded) m.embedded = embedded_copy(*m.record, m.source);
+        return *m.embedded;
+    }
+
+    // The member's copy when the file at `at` already is one: ours (the
+    // manifest says so, and it still holds the photo), or any file holding
+    // the photo's bytes, or the bytes its copy would hold.
+    std::optional<CopyState> copy_there(Member& m, const fs::path& at) {
+        const std::optional<FileIdentity> id = regular_file_identity(at);
+        if (!id || !m.source_id) return std::nullopt;
+        const ManifestEntry* e = manifest_.entry_at(rel(at));
+        const bool of_photo = e && e->source == m.record->file_path;
+        if (of_photo && e->source_id == *m.source_id &&
+            (*id == e->copy_id || e->packet || holds_same_bytes(at, m.source))) {
+            CopyState c{at, true, *e, e->packet};
+            if (!e->packet) c.entry.copy_id = *id;
+            return c;
+        }
+        bool holds_content = false;
+        if (const std::optional<std::string>& content = embedded(m); content && holds_same_bytes(at, m.source, &*content))
+            holds_content = true;
+        else if (!holds_same_bytes(at, m.source))
+            return std::nullopt;
+        CopyState c{at, false, {}, holds_content};
+        // Ours, but under a changed photo's old times: the bytes say it is
+        // the photo's copy still.
+        if (of_photo) {
+            c.ours = true;
+            c.entry = *e;
+            c.entry.source_id = *m.source_id;
+            c.entry.copy_id = *id;
+            c.holds_packet = e->packet;
+        }
+        return c;
+    }
+
+    // Gives the member the name `to`: its copy placed earlier in this call or
+    // its earlier copy renamed, or a new copy placed; never over anything.
+    // False when the name was taken meanwhile.
+    bool put_at(Member& m, const fs::path& to) {
+        if (m.placed || movable(m, rel(to.parent_path()))) {
+            const ManifestEntry before = m.placed ? m.entry : **m.movable;
+            const fs::path from = m.placed ? *m.placed : root_ / before.copy;
+            ManifestEntry moved = before;
+            moved.copy = rel(to);
+            manifest_.record(moved, before.copy);
+            if (!rename_without_replacing(from, to)) {
+                manifest_.record(before, moved.copy);  // still where it was
+                return false;
+            }
+            m.placed = to;
+            m.entry = moved;
+            return true;
+        }
+        const std::optional<std::string>& content = embedded(m);
+        std::unique_ptr<TempFile> temp = build_copy(m.source, to, content ? &*content : nullptr);
+        if (!temp) {
+            m.gone = true;
+            return true;
+        }
+        ManifestEntry fresh;
+        fresh.source = m.record->file_path;
+        fresh.source_id = m.source_id.value_or(FileIdentity{});
+        fresh.packet = content.has_value();
+        if (content) fresh.packet_fields = OutputManifest::fingerprint(fields_key(fields(*m.record)));
+        fresh.copy = rel(to);
+        fresh.copy_id = regular_file_identity(temp->path()).value_or(FileIdentity{});
+        if (m.source_id) manifest_.record(fresh);
+        const bool placed = place_without_replacing(temp->path(), to);
+        temp->release();
+        if (!placed) {
+            if (m.source_id) manifest_.forget(fresh.copy);
+            return false;
+        }
+        m.placed = to;
+        m.entry = fresh;
+        m.made_new = true;
+        return true;
+    }
+
+    // Both copies in `rel_folder` under one number n ("IMG_0001 (n).CR2",
+    // "IMG_0001 (n).JPG"): the first at which each name is free or already
+    // holds that file's copy, and each new copy's sidecar name is free too.
+    // The numbers of their earlier copies there are tried first. Sets each
+    // member's `settled`, or `gone`.
+    void place_together(std::array<Member, 2>& members, const fs::path& rel_folder) {
+        std::vector<unsigned> earlier;
+        for (const Member& m : members) earlier.insert(earlier.end(), m.numbers.begin(), m.numbers.end());
+        std::sort(earlier.begin(), earlier.end());
+        earlier.erase(std::unique(earlier.begin(), earlier.end()), earlier.end());
+        for (unsigned n : earlier)
+            if (place_at(members, rel_folder, n)) return;
+        for (unsigned n = 1; n <= MAX_NUMBER; ++n)
+            if (place_at(members, rel_folder, n)) return;
+        throw std::runtime_error("Cannot copy '" + members[0].source.string() + "' and '" +
+                                 members[1].source.string() + "' into '" + (root_ / rel_folder).string() +
+                                 "': every numbered name up to " + std::to_string(MAX_NUMBER) + " is taken");
+    }
+
+    // True when both settled at number n.
+    bool place_at(std::array<Member, 2>& members, const fs::path& rel_folder, unsigned n) {
+        std::array<std::optional<CopyState>, 2> there;
+        std::array<fs::path, 2> to;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            Member& m = members[i];
+            if (m.gone) continue;
+            to[i] = root_ / rel_folder / numbered_name(m.name, n);
+            if (m.placed == to[i]) continue;
+            if (!exists_no_follow(to[i])) {
+                const fs::path sidecar = SidecarNames::preferred(to[i]);
+                if (m.wants_sidecar && (names_.claimed(sidecar) || exists_no_follow(sidecar))) return false;
+                continue;
+            }
+            there[i] = copy_there(m, to[i]);
+            if (!there[i]) return false;
+        }
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            Member& m = members[i];
+            // A name taken meanwhile: both try the next number.
+            if (!m.gone && !there[i] && m.placed != to[i] && !put_at(m, to[i])) return false;
+        }
+        for (std::size_t i = 0; i < members.size(); ++i) settle(members[i], there[i], n);
+        return true;
+    }
+
+    void settle(Member& m, std::optional<CopyState>& there, unsigned n) {
+        if (m.gone) return;
+        if (there) {
+            ++out_.already_there;
+            m.settled = std::move(*there);
+            return;
+        }
+        for (const fs::path& at : m.changed)
+            note(at, "changed since it was copied: left where it is, and the photo copied anew");
+        if (n > 1) out_.renamed.push_back({m.record->file_path, *m.placed});
+        if (m.made_new) {
+            ++out_.copied;
+            if (m.entry.packet) ++out_.packets_embedded;
+            m.settled = CopyState{*m.placed, m.source_id.has_value(), m.entry, m.entry.packet};
+        } else {
+            ++out_.moved;
+            m.settled = CopyState{*m.placed, true, m.entry, m.entry.packet};
+        }
     }
 
     // Moves the earlier copy `e` into `rel_folder` when it still holds the
@@ -416,9 +657,23 @@ ExportOutcome export_photos(const std::vector<analysis::PhotoResult>& results, c
     out.manifest_problem = manifest.problem();
     const ReviewerWork work(results, options);
     Exporter exporter(output_root, options, work, manifest, out);
+    // Pairs whose two files are both in the list go together, at the first
+    // of them.
+    std::map<std::string, std::size_t> by_path;
+    for (std::size_t i = 0; i < results.size(); ++i) by_path.emplace(results[i].file_path, i);
+    std::vector<std::optional<std::size_t>> partner(results.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (!analysis::is_companion(results[i])) continue;
+        auto raw = by_path.find(analysis::companion_raw_path(results[i]));
+        if (raw == by_path.end() || raw->second == i || partner[raw->second] || analysis::is_companion(results[raw->second]))
+            continue;
+        partner[i] = raw->second;
+        partner[raw->second] = i;
+    }
     std::size_t done = 0;
-    for (const analysis::PhotoResult& record : results) {
-        exporter.export_one(record);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (!partner[i]) exporter.export_one(results[i]);
+        else if (*partner[i] > i) exporter.export_pair(results[i], results[*partner[i]]);
         if (options.progress) options.progress(++done);
     }
     exporter.finish();

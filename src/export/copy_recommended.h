@@ -6,7 +6,10 @@
 //
 // A RAW+JPEG pair's companion (analysis/photo_pairs.h) goes where its RAW
 // goes, with its RAW's verdict and reviewer's-pick part, in its sidecar and
-// in the filing by verdict.
+// in the filing by verdict. The two copies keep one stem, as editors pair
+// files by stem: both take the first number n at which both names (and
+// their sidecars' names) are free or already hold them, "IMG_0001 (n).CR2"
+// and "IMG_0001 (n).JPG", and move and renumber together on a re-export.
 //
 // Runs on the copy command's worker thread, or any thread; it only reads the
 // records and its options. Exports into the same output root within one

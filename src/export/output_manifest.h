@@ -81,6 +81,9 @@ public:
     // Records the state a copy is about to reach: in the journal first, then
     // here. `moved_from` (relative) is its earlier place, if it moves.
     void record(const ManifestEntry& entry, const std::filesystem::path& moved_from = {});
+    // Forgets the copy at `copy` (relative): the state last recorded for it
+    // was never reached, as its name was taken meanwhile by another file.
+    void forget(const std::filesystem::path& copy) { drop(copy); }
     // Records a sidecar written beside a file that is not ours.
     void record_sidecar(const std::filesystem::path& sidecar);
 

@@ -54,6 +54,25 @@ std::string numbered_name(const std::string& file_name, unsigned n) {
     return file_name.substr(0, dot) + number + file_name.substr(dot);
 }
 
+std::optional<unsigned> name_number(const std::string& copy_name, const std::string& file_name) {
+    if (copy_name == file_name) return 1u;
+    const auto dot = file_name.rfind('.');
+    const bool plain = dot == std::string::npos || dot == 0 || dot + 1 == file_name.size();
+    const std::string stem = plain ? file_name + " (" : file_name.substr(0, dot) + " (";
+    const std::string tail = plain ? std::string(")") : ")" + file_name.substr(dot);
+    if (copy_name.size() <= stem.size() + tail.size() || !copy_name.starts_with(stem) || !copy_name.ends_with(tail))
+        return std::nullopt;
+    const std::string digits = copy_name.substr(stem.size(), copy_name.size() - stem.size() - tail.size());
+    if (digits.size() > 6 || digits[0] == '0') return std::nullopt;
+    unsigned n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (n < 2 || n > MAX_NUMBER) return std::nullopt;
+    return n;
+}
+
 bool holds_same_bytes(const fs::path& existing, const fs::path& source, const std::string* content) {
     struct stat st {};
     if (::lstat(existing.c_str(), &st) != 0) {

@@ -8,6 +8,7 @@
 // and the reason.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace cull::exporting {
@@ -16,6 +17,10 @@ namespace cull::exporting {
 // "IMG_0001 (2).JPG", "IMG_0001 (3).JPG"... (the number goes before the
 // extension, as input::lower_extension finds it; at the end without one).
 std::string numbered_name(const std::string& file_name, unsigned n);
+
+// The n for which numbered_name(file_name, n) is `copy_name`; no value when
+// it is none of them.
+std::optional<unsigned> name_number(const std::string& copy_name, const std::string& file_name);
 
 // True when `existing` is a regular file (not a link) holding exactly the
 // bytes of the file `source`, or of `content` when that is given.

@@ -15,14 +15,16 @@ namespace cull::exporting {
 
 namespace fs = std::filesystem;
 
-fs::path SidecarNames::claim(const fs::path& copy) {
+fs::path SidecarNames::preferred(const fs::path& copy) {
     const std::string name = copy.filename().string();
-    fs::path sidecar = copy.parent_path() / (name + ".xmp");
-    if (input::is_raw_extension(input::lower_extension(name))) {
-        const auto dot = name.rfind('.');  // a RAW extension means there is one
-        fs::path by_stem = copy.parent_path() / (name.substr(0, dot) + ".xmp");
-        if (claimed_.count(by_stem) == 0) sidecar = std::move(by_stem);
-    }
+    if (!input::is_raw_extension(input::lower_extension(name))) return copy.parent_path() / (name + ".xmp");
+    const auto dot = name.rfind('.');  // a RAW extension means there is one
+    return copy.parent_path() / (name.substr(0, dot) + ".xmp");
+}
+
+fs::path SidecarNames::claim(const fs::path& copy) {
+    fs::path sidecar = preferred(copy);
+    if (claimed(sidecar)) sidecar = copy.parent_path() / (copy.filename().string() + ".xmp");
     claimed_.insert(sidecar);
     return sidecar;
 }

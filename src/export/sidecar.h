@@ -34,6 +34,9 @@ class SidecarNames {
 public:
     // The sidecar name for the copy at `copy`, claimed from now on.
     std::filesystem::path claim(const std::filesystem::path& copy);
+    // The name claim() gives `copy` unless another copy claimed it first.
+    static std::filesystem::path preferred(const std::filesystem::path& copy);
+    bool claimed(const std::filesystem::path& sidecar) const { return claimed_.count(sidecar) > 0; }
 
 private:
     std::set<std::filesystem::path> claimed_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,15 @@ TEST(PhotoCopy, NumberedNames) {
         {"noext", 3, "noext (3)"},               {".hidden", 2, ".hidden (2)"},
         {"trailing.", 2, "trailing. (2)"},       {"caf\u00e9 \"x\".nef", 2, "caf\u00e9 \"x\" (2).nef"},
     };
-    for (const Case& c : cases) EXPECT_EQ(numbered_name(c.name, c.n), c.expected) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(numbered_name(c.name, c.n), c.expected) << c.name;
+        // And back: which number a copy's name has.
+        EXPECT_EQ(name_number(c.expected, c.name), std::optional<unsigned>(c.n)) << c.expected;
+    }
+    for (const char* other : {"IMG_0001 (1).JPG", "IMG_0001 (02).JPG", "IMG_0001 (2).jpg", "IMG_0001(2).JPG",
+                              "IMG_0002 (2).JPG", "IMG_0001 ().JPG", "IMG_0001 (x).JPG", "IMG_0001 (2) (3).JPG",
+                              "IMG_0001 (9999999).JPG"})
+        EXPECT_EQ(name_number(other, "IMG_0001.JPG"), std::nullopt) << other;
 }
 
 TEST(PhotoCopy, SameBytesMeansThisPhotosCopy) {
