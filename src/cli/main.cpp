@@ -30,7 +30,7 @@ constexpr std::array VERBS = {
     Verb{"list", "list [-0|--null] [--pairs] FOLDER",
          "print the photos below FOLDER, one path per line, in the order a scan reads them "
          "(control characters shown escaped; with -0 each exact path ends with a NUL instead; "
-         "--pairs marks each RAW+JPEG pair's JPEG with a tab and \"(companion of RAW)\")",
+         "--pairs, not with -0, marks each RAW+JPEG pair's JPEG with a tab and \"(companion of RAW)\")",
          run_list},
     Verb{"analyze",
          "analyze FOLDER [--profile LABEL] [--report FILE.csv] [--jobs N] [--no-cache] "
@@ -53,10 +53,12 @@ constexpr std::array VERBS = {
          "reviewer's picks into Top Picks, overruled AI picks into Alternates)",
          run_export},
     Verb{"verdicts",
-         "verdicts FOLDER [--json] | verdicts FOLDER --set pick|reject|none|stars=N|label=COLOUR FILE...",
+         "verdicts FOLDER [--json] [--pairs together|separate] | "
+         "verdicts FOLDER --set pick|reject|none|stars=N|label=COLOUR [--pairs together|separate] FILE...",
          "list the reviewer's verdicts on the photos below FOLDER (one \"path<TAB>verdict\" line "
          "each, or a JSON array with --json); with --set change that part of each FILE's verdict "
-         "(stars 0-5, label Red, Yellow, Green, Blue, Purple or none) and append it to the journal",
+         "(stars 0-5, label Red, Yellow, Green, Blue, Purple or none) and append it to the journal; "
+         "a RAW+JPEG pair is one photo, listed and set as its RAW, unless --pairs separate",
          run_verdicts},
     Verb{"info", "info [--json] FILE...",
          "print each photo's shooting data (camera, lens, focal length, exposure time, aperture, "

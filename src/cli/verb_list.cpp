@@ -2,7 +2,9 @@
 // FOLDER reads, in the order it reads it. A folder that does not exist lists
 // nothing, exactly as a scan finds nothing there. With --pairs, a RAW+JPEG
 // pair's companion (analysis/pairing.h: the name rule and the same-picture
-// check) is marked after a tab: "(companion of IMG_0001.CR2)".
+// check) is marked after a tab: "(companion of IMG_0001.CR2)". -0 gives the
+// paths alone, for programs that take one path per NUL (xargs -0), so it
+// does not go with --pairs.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,6 +39,11 @@ int run_list(std::span<const std::string> args, std::ostream& out, std::ostream&
         }
         operands = operands.subspan(1);
     }
+    if (null_separated && mark_pairs) {
+        err << "brevant-cull list: -0 gives the paths alone and --pairs marks lines for reading; use one or the "
+               "other\n";
+        return USAGE_ERROR;
+    }
     if (operands.size() != 1) {
         err << "brevant-cull list: expected one FOLDER, got " << operands.size() << " arguments\n";
         return USAGE_ERROR;
@@ -53,16 +60,13 @@ int run_list(std::span<const std::string> args, std::ostream& out, std::ostream&
     }
     for (std::size_t i = 0; i < photos.size(); ++i) {
         const std::filesystem::path& photo = photos[i];
-        const std::string raw = raw_of[i] ? photos[*raw_of[i]].filename().native() : std::string();
         if (null_separated) {
-            out << photo.native();
-            if (raw_of[i]) out << "\t(companion of " << raw << ")";
-            out << '\0';
-        } else {
-            out << terminal_safe(photo.native());
-            if (raw_of[i]) out << "\t(companion of " << terminal_safe(raw) << ")";
-            out << '\n';
+            out << photo.native() << '\0';
+            continue;
         }
+        out << terminal_safe(photo.native());
+        if (raw_of[i]) out << "\t(companion of " << terminal_safe(photos[*raw_of[i]].filename().native()) << ")";
+        out << '\n';
     }
     out.flush();
     return out ? 0 : 1;

@@ -2,7 +2,9 @@
 // the export of both files and `list --pairs`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,7 +13,9 @@
 #include "analysis/analyze_folder.h"
 #include "analysis/photo_pairs.h"
 #include "analysis/vocabulary.h"
+#include "export/output_layout.h"
 #include "export/report.h"
+#include "metadata/xmp_packet.h"
 #include "run_tool.h"
 #include "support/fixtures.h"
 #include "support/scoped_env.h"
@@ -141,6 +145,97 @@ TEST(PairsVerbs, ListMarksCompanionsOnlyWhenAsked) {
     EXPECT_EQ(marked.out, expected);
     EXPECT_NE(marked.out.find(root + "/IMG_1.JPG\t(companion of IMG_1.dng)\n"), std::string::npos);
     EXPECT_NE(marked.out.find(root + "/IMG_5.jpg\n"), std::string::npos);  // no RAW of its stem
+
+    // -0 gives the paths alone, ready for xargs -0; a mark would be taken
+    // for a path, so the two do not go together.
+    const ToolRun nul = run_tool({"list", "-0", root});
+    ASSERT_EQ(nul.status, 0) << nul.err;
+    std::string paths = plain.out;
+    std::replace(paths.begin(), paths.end(), '\n', '\0');
+    EXPECT_EQ(nul.out, paths);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"list", "-0", "--pairs", root},
+                                                 {"list", "--pairs", "--null", root},
+                                                 {"list", "--pairs", "-0", "--", root}}) {
+        SCOPED_TRACE(args[1] + " " + args[2]);
+        const ToolRun both = run_tool(args);
+        EXPECT_EQ(both.status, 2);
+        EXPECT_EQ(both.out, "");
+        EXPECT_NE(both.err.find("-0 gives the paths alone and --pairs marks lines for reading"), std::string::npos)
+            << both.err;
+        EXPECT_NE(both.err.find("usage: brevant-cull list"), std::string::npos) << both.err;
+    }
+}
+
+// One CSV row's fields (quoted fields may hold commas and doubled quotes).
+std::vector<std::string> csv_fields(const std::string& row) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const char c = row[i];
+        if (quoted && c == '"' && i + 1 < row.size() && row[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::string property(const metadata::XmpFields& f, const std::string& name) {
+    for (const auto& [n, v] : f.properties)
+        if (n == name) return v;
+    return "(none)";
+}
+
+// --pairs separate exports every file as a photo of its own: each into the
+// folder of its own row, with its own sidecar carrying its own category; a
+// RAW and its JPEG, near duplicates, are then a burst split over two folders.
+TEST(PairsVerbs, ExportSeparateFilesEveryFileAsItsOwnPhoto) {
+    TempDir dir;
+    ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    make_pair_shoot(dir / "shoot");
+    const fs::path out = dir / "out";
+    const ToolRun run = run_tool({"export", (dir / "shoot").string(), "--output", out.string(), "--no-cache",
+                                  "--pairs", "separate"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("Pairs:"), std::string::npos) << run.out;
+
+    const std::string report = read_all(out / exporting::REPORT_FILE_NAME);
+    std::map<std::string, fs::path> folder_of;  // by file name
+    std::map<std::string, std::string> category_of;
+    for (std::size_t start = report.find("\r\n") + 2, end; start < report.size(); start = end + 2) {
+        end = report.find("\r\n", start);
+        const std::vector<std::string> f = csv_fields(report.substr(start, end - start));
+        ASSERT_EQ(f.size(), 16u) << report.substr(start, end - start);
+        const std::string& name = f[1];
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(f[14].starts_with("Companion of")) << f[14];
+        analysis::PhotoResult row;
+        row.group_id = f[11];
+        row.category = f[12];
+        const fs::path folder = out / exporting::destination_folder(row);
+        folder_of[name] = folder;
+        category_of[name] = row.category;
+        EXPECT_EQ(read_all(folder / name), read_all(f[0]));
+        const bool raw = fs::path(name).extension() == ".dng";
+        const fs::path sidecar = folder / (raw ? fs::path(name).stem().string() + ".xmp" : name + ".xmp");
+        const metadata::XmpFields xmp = metadata::read_sidecar_text(read_all(sidecar));
+        EXPECT_EQ(property(xmp, "Category"), row.category) << sidecar;
+        EXPECT_EQ(property(xmp, "Group"), row.group_id.empty() ? "(none)" : row.group_id) << sidecar;
+    }
+    ASSERT_EQ(folder_of.size(), 8u) << report;
+    std::size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(out))
+        if (e.is_regular_file() && e.path().extension() != ".xmp" && e.path().filename().string()[0] != '.') ++files;
+    EXPECT_EQ(files, 9u) << "eight copies and the report";
+    // IMG_3's RAW and JPEG are a burst of two: the pick and the other frame.
+    EXPECT_NE(folder_of["IMG_3.dng"], folder_of["IMG_3.JPG"]);
+    EXPECT_NE(category_of["IMG_3.dng"], category_of["IMG_3.JPG"]);
 }
 
 }  // namespace
