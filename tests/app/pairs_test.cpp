@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "app/table/results_model.h"
 #include "review_fixture.h"
 #include "table_access.h"
 
@@ -45,6 +46,21 @@ TEST_F(PairsTest, APairIsOneRowOneCardAndOnePreviewWithItsBadge) {
     files.sort();
     EXPECT_EQ(files, QStringList({"a.dng  RAW+JPEG", "b.dng  RAW+JPEG", "c.dng  RAW+JPEG"}));
     EXPECT_EQ(app->verdict_counter_label->text(), "Picked 0 \u00B7 Rejected 0 \u00B7 Unflagged 3");
+}
+
+// The badge names the companion's kind: HEIF under each of its three names.
+TEST(PairBadge, NamesTheCompanionsKind) {
+    struct Case {
+        const char* extension;
+        const char* badge;
+    };
+    for (const Case& c : {Case{".jpg", "RAW+JPEG"}, Case{".jpeg", "RAW+JPEG"}, Case{".heic", "RAW+HEIF"},
+                          Case{".heif", "RAW+HEIF"}, Case{".hif", "RAW+HEIF"}}) {
+        auto companion = std::make_shared<analysis::PhotoResult>();
+        companion->extension = c.extension;
+        EXPECT_EQ(app::pair_badge(companion).toStdString(), c.badge) << c.extension;
+    }
+    EXPECT_TRUE(app::pair_badge(nullptr).isEmpty());
 }
 
 }  // namespace

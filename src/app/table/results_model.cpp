@@ -103,7 +103,9 @@ QString group_verdict_text(const GroupSummary& g, const VerdictLookup& verdicts)
 QString pair_badge(const PhotoRef& companion) {
     if (!companion) return {};
     const std::string& ext = companion->extension;
-    return ext == ".heic" || ext == ".heif" ? QStringLiteral("RAW+HEIF") : QStringLiteral("RAW+JPEG");
+    // The three HEIF names a camera writes; the rest a companion can be is JPEG.
+    const bool heif = ext == ".heic" || ext == ".heif" || ext == ".hif";
+    return heif ? QStringLiteral("RAW+HEIF") : QStringLiteral("RAW+JPEG");
 }
 
 QString photo_verdict_text(const ScanReview::PhotoVerdict* verdict) {
