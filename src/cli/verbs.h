@@ -57,7 +57,8 @@ int run_info(std::span<const std::string> args, std::ostream& out, std::ostream&
 // `verdicts FOLDER --set pick|reject|none|stars=N|label=COLOUR FILE...`: changes
 // that one part of each FILE's verdict and appends the new verdicts to the
 // journal in one write; a FILE that cannot be read fails the call (status 1)
-// with nothing written.
+// with nothing written. A RAW+JPEG pair is one photo (listed, and set, as its
+// RAW) unless --pairs separate.
 int run_verdicts(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 }  // namespace cull::cli

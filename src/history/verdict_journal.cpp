@@ -247,6 +247,7 @@ std::string verdict_time_now() {
 
 std::optional<VerdictBook> VerdictBook::read(const fs::path& journal, std::string* error) {
     VerdictBook book;
+    book.read_time_ = verdict_time_now();
     const LineScan scan = for_each_line(journal, [&book](std::string_view text) {
         if (text.empty()) return;
         if (std::optional<VerdictLine> line = parse_verdict_line(text)) {
@@ -262,6 +263,11 @@ std::optional<VerdictBook> VerdictBook::read(const fs::path& journal, std::strin
 }
 
 void VerdictBook::add(const VerdictLine& line) { latest_.insert_or_assign(line.file.path, line); }
+
+const VerdictLine* VerdictBook::line_for(const std::string& canonical_path) const {
+    auto it = latest_.find(canonical_path);
+    return it == latest_.end() ? nullptr : &it->second;
+}
 
 std::optional<VerdictBook::Found> VerdictBook::find(const FileIdentity& now) const {
     auto it = latest_.find(now.path);

@@ -88,9 +88,15 @@ public:
     std::optional<Found> find(const FileIdentity& now) const;
 
     const std::map<std::string, VerdictLine>& latest() const { return latest_; }
+    // The latest line for a canonical path, whatever its verdict (null: none).
+    const VerdictLine* line_for(const std::string& canonical_path) const;
+    // When read() began (verdict_time_now()'s form): a line appended since
+    // may be missing. Empty for a book not read from a journal.
+    const std::string& read_time() const { return read_time_; }
 
 private:
     std::map<std::string, VerdictLine> latest_;
+    std::string read_time_;
 };
 
 }  // namespace cull::history

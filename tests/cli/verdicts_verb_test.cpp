@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -186,6 +187,72 @@ TEST_F(VerdictsVerb, ExportFilesARejectedPhotoUnderRejectsOnlyByVerdict) {
     EXPECT_NE(unreadable.err.find("cannot read the verdict journal"), std::string::npos) << unreadable.err;
     EXPECT_FALSE(fs::exists(dir / "x"));
     EXPECT_EQ(run_tool({"verdicts", shoot.string()}).status, 1);
+}
+
+
+// The journal names the folder as the window does: absolute and canonical,
+// however it was typed.
+TEST_F(VerdictsVerb, TheJournalNamesTheFolderAbsoluteAndCanonical) {
+    const fs::path real = fs::canonical(shoot);
+    fs::create_directory_symlink(shoot, dir / "link");
+    const std::string typed = fs::relative(dir / "link", fs::current_path()).string() + "/./";
+    const ToolRun r = run_tool({"verdicts", typed, "--set", "pick", path_of("a.jpg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string line = read_all(journal);
+    const nlohmann::json parsed = nlohmann::json::parse(line.substr(0, line.find('\n')));
+    EXPECT_EQ(parsed["folder"], real.string());
+    EXPECT_EQ(parsed["path"], (real / "a.jpg").string());
+}
+
+input::RgbImage scene(int seed) {
+    return make_rgb(240, 160, [seed](int x, int y) {
+        const double v = 120 + 70 * std::sin(x * (0.04 + 0.02 * seed)) * std::cos(y * 0.05 + seed) +
+                         30 * std::sin((x + y) * 0.011 * (seed + 2));
+        const auto g = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+        return std::array<std::uint8_t, 3>{g, static_cast<std::uint8_t>(g * 0.85), 60};
+    });
+}
+
+// A RAW+JPEG pair is one photo: its verdict is its RAW's line, or its JPEG's
+// while the RAW has none; listed once, under the RAW; --set on the JPEG sets
+// the RAW. --pairs separate takes each file on its own.
+TEST_F(VerdictsVerb, APairIsOnePhotoListedAndSetAsItsRaw) {
+    const fs::path pairs = dir / "pairs";
+    for (const auto& [stem, seed] : {std::pair<std::string, int>{"IMG_1", 1}, {"IMG_2", 6}}) {
+        write_dng_of(pairs / (stem + ".dng"), scene(seed));
+        write_image(pairs / (stem + ".JPG"), scene(seed), "[Q=92]");
+    }
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"verdicts", pairs.string()});
+        const ToolRun r = run_tool(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    };
+    const std::string raw1 = (pairs / "IMG_1.dng").string(), jpg1 = (pairs / "IMG_1.JPG").string();
+    const std::string raw2 = (pairs / "IMG_2.dng").string(), jpg2 = (pairs / "IMG_2.JPG").string();
+
+    EXPECT_EQ(run({"--set", "pick", jpg1}), jpg1 + "\t" + PICK + "\t(given to its RAW, IMG_1.dng)\n");
+    EXPECT_EQ(run({}), raw1 + "\t" + PICK + "\n");
+    const nlohmann::json line = nlohmann::json::parse(read_all(journal));
+    EXPECT_EQ(line["path"], fs::canonical(raw1).string());
+
+    // A line of the JPEG alone (--pairs separate, or written before pairs
+    // were one photo) stands for the pair while the RAW has none; a change
+    // on the RAW starts from it.
+    EXPECT_EQ(run({"--pairs", "separate", "--set", "reject", jpg2}), jpg2 + "\t" + REJECT + "\n");
+    EXPECT_EQ(run({"--pairs", "separate", "--set", "reject", jpg1}), jpg1 + "\t" + REJECT + "\n");
+    EXPECT_EQ(run({}), raw1 + "\t" + PICK + "\n" + raw2 + "\t" + REJECT + "\n");
+    EXPECT_EQ(run({"--pairs", "separate"}),
+              raw1 + "\t" + PICK + "\n" + jpg1 + "\t" + REJECT + "\n" + jpg2 + "\t" + REJECT + "\n");
+    EXPECT_EQ(run({"--set", "stars=2", raw2}), raw2 + "\t" + REJECT + " " + STAR + STAR + "\n");
+    EXPECT_EQ(run({"--json"}), run({"--json", "--pairs", "together"}));
+    const nlohmann::json listed = nlohmann::json::parse(run({"--json"}));
+    ASSERT_EQ(listed.size(), 2u) << listed;
+    EXPECT_EQ(listed[1]["path"], raw2);
+    EXPECT_EQ(listed[1]["stars"], 2);
+
+    const ToolRun bad = run_tool({"verdicts", pairs.string(), "--pairs", "both"});
+    EXPECT_EQ(bad.status, USAGE_ERROR) << bad.err;
 }
 
 }  // namespace
