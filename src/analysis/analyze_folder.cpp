@@ -103,6 +103,91 @@ void announce(const ProgressCallback& progress, ProgressStage stage, std::size_t
              ProgressStep{stage, i, n});
 }
 
+// What the reading tasks write to; all of it outlives the pool.
+struct ReadingPass {
+    const std::vector<fs::path>& paths;
+    const input::DecodeOptions& decode;
+    FactsCache* cache;
+    const std::string& stamp;
+    std::vector<PhotoFacts>& facts;
+    std::vector<input::ImageSize>& companion_sizes;
+    // Set for a RAW scored from its companion's frame. Bytes, not bits: each
+    // is written by the task of its own photo.
+    std::vector<char>& fell_back;
+    // Set once a file's facts (or a companion's size) are in; a worker sets
+    // its photo's after writing them.
+    std::vector<std::atomic<bool>>& known;
+};
+
+// The frame of a pair whose RAW did not decode, from its companion; the RAW
+// keeps its own size.
+void fall_back_on(const fs::path& companion, const input::DecodeOptions& decode, PhotoFacts& raw,
+                  char& fell_back) {
+    PhotoFacts other;
+    read_photo(companion, decode, other);
+    if (other.decoded) {
+        raw.decoded = true;
+        raw.hash = other.hash;
+        raw.measurements = other.measurements;
+        fell_back = 1;
+    }
+}
+
+// An open pair (pairing.h) while the reading pass decides it. Two parts
+// come in: the RAW's facts (from its reading task, or from the cache on the
+// analysis thread before the other part is asked for) and the companion's
+// small-frame hash (from a task of its own, so that it overlaps the RAW's
+// decode). The task that brings the last part decides the pair and reads
+// the companion as the decision says, then sets both files' known flags;
+// the analysis thread reads `same` only after those.
+struct OpenPairState {
+    std::size_t raw = 0;
+    std::size_t companion = 0;
+    std::atomic<int> parts_left{2};
+    std::optional<FrameHash> companion_hash;
+    char same = 0;
+    // The companion's cached facts, looked up on the analysis thread before
+    // the parts are asked for: what it is when the files are two photos.
+    std::optional<CacheTicket> companion_ticket;
+    std::optional<PhotoFacts> companion_cached;
+    bool applied = false;  // analysis thread: the records know the decision
+};
+
+// The same-picture rule from the RAW's analysis frame (its half-size
+// development when it has none, as the up-front check would have made),
+// then the companion read for its size, or, when the files are two photos,
+// as a photo of its own.
+void decide_open_pair(const ReadingPass& pass, OpenPairState& pair) {
+    const fs::path& raw_path = pass.paths[pair.raw];
+    const fs::path& companion = pass.paths[pair.companion];
+    PhotoFacts& raw = pass.facts[pair.raw];
+    bool same = false;
+    if (pair.companion_hash)
+        same = raw.decoded ? same_frames(raw.hash, *pair.companion_hash)
+                           : same_picture_developed(raw_path, *pair.companion_hash);
+    if (same) {
+        if (!raw.decoded && !pass.decode.cancelled())
+            fall_back_on(companion, pass.decode, raw, pass.fell_back[pair.raw]);
+        pass.companion_sizes[pair.companion] = input::image_dimensions(companion);
+    } else if (pair.companion_cached) {
+        pass.facts[pair.companion] = *pair.companion_cached;
+    } else {
+        PhotoFacts& own = pass.facts[pair.companion];
+        read_photo(companion, pass.decode, own);
+        if (pass.cache && pair.companion_ticket && !pass.decode.cancelled())
+            keep_facts(*pass.cache, companion, *pair.companion_ticket, pass.stamp, own);
+    }
+    pair.same = same ? 1 : 0;
+}
+
+// One part of an open pair is in.
+void part_in(const ReadingPass& pass, OpenPairState& pair) {
+    if (pair.parts_left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (!pass.decode.cancelled()) decide_open_pair(pass, pair);
+    pass.known[pair.companion].store(true, std::memory_order_release);
+    pass.known[pair.raw].store(true, std::memory_order_release);
+}
+
 }  // namespace
 
 std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::string& profile,
@@ -126,28 +211,38 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
         abandon.store(true);
         return true;
     };
-    // Pairs are known before any text is sent: a companion is then read
-    // for its header only.
+    // Pairs decided from their RAW's preview are known before any text is
+    // sent: a companion is then read for its header only. An open pair (its
+    // RAW has no readable preview) counts as a pair until the reading pass
+    // decides it (OpenPairState), from the RAW's analysis frame.
     std::vector<std::optional<std::size_t>> raw_of(n);
+    std::vector<FilePair> open;
     if (options.pair_raw_jpeg) {
-        auto found = find_companions(paths, options.jobs, stop_requested,
-                                     options.background ? BACKGROUND_NICENESS : 0);
-        if (!found) return {};
-        raw_of = std::move(*found);
+        auto checks = check_pairs(paths, options.jobs, stop_requested,
+                                  options.background ? BACKGROUND_NICENESS : 0);
+        if (!checks) return {};
+        raw_of = std::move(checks->raw_of);
+        open = std::move(checks->open);
+    }
+    std::vector<OpenPairState> open_pairs(open.size());
+    std::vector<std::optional<std::size_t>> open_of(n);  // both files of an open pair
+    for (std::size_t k = 0; k < open.size(); ++k) {
+        open_pairs[k].raw = open[k].raw;
+        open_pairs[k].companion = open[k].companion;
+        raw_of[open[k].companion] = open[k].raw;
+        open_of[open[k].raw] = k;
+        open_of[open[k].companion] = k;
     }
     std::vector<std::optional<std::size_t>> companion_of(n);
     for (std::size_t i = 0; i < n; ++i)
         if (raw_of[i]) companion_of[*raw_of[i]] = i;
     std::vector<PhotoFacts> facts(n);
     std::vector<input::ImageSize> companion_sizes(n);
-    // Set for a RAW scored from its companion's frame. Bytes, not bits: each
-    // is written by the task of its own photo.
     std::vector<char> fell_back(n, 0);
-    // Set once a file's facts (or a companion's size) are in; a worker sets
-    // its photo's after writing them.
     std::vector<std::atomic<bool>> known(n);
     FactsCache* const cache = options.cache;
     const std::string stamp = cache ? measurement_stamp(options) : std::string();
+    const ReadingPass pass{paths, decode, cache, stamp, facts, companion_sizes, fell_back, known};
 
     // Files are handed on in list order as far as they are known, and the
     // records that became final meanwhile go to the settled callback.
@@ -159,11 +254,21 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
         const std::span<const PhotoResult> stretch(records.records().data() + delivered,
                                                    ready - delivered);
         delivered = ready;
-        options.settled(SettledStretch{stretch, ready, n});
+        options.settled(SettledStretch{stretch, ready, n, {}});
     };
     const auto take_known = [&] {
         for (std::size_t i = records.taken(); i < n && known[i].load(std::memory_order_acquire);
              i = records.taken()) {
+            if (open_of[i] && !open_pairs[*open_of[i]].applied) {
+                // Decided: both files are in, neither handed on yet.
+                OpenPairState& pair = open_pairs[*open_of[i]];
+                pair.applied = true;
+                if (!pair.same) {
+                    raw_of[pair.companion].reset();
+                    companion_of[pair.raw].reset();
+                    records.part(pair.companion);
+                }
+            }
             if (raw_of[i])
                 records.take_companion(companion_sizes[i]);
             else
@@ -181,9 +286,11 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
     std::vector<std::chrono::steady_clock::time_point> started(n);
     std::size_t named_waiting = n;
     const auto name_a_slow_file = [&] {
-        const std::size_t held = records.taken();
-        if (!options.settled || held >= n || held == named_waiting ||
-            started[held] == std::chrono::steady_clock::time_point{} ||
+        std::size_t held = records.taken();
+        if (!options.settled || held >= n) return;
+        // An open pair waits on its RAW's read.
+        if (open_of[held]) held = open_pairs[*open_of[held]].raw;
+        if (held == named_waiting || started[held] == std::chrono::steady_clock::time_point{} ||
             std::chrono::steady_clock::now() - started[held] < options.held_back_after)
             return;
         named_waiting = held;
@@ -195,63 +302,86 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
         name_a_slow_file();
         return false;
     };
+    // Facts from the cache for file `i`, and the ticket to keep fresh ones.
+    const auto look_up = [&](std::size_t i, std::optional<CacheTicket>& ticket) {
+        std::optional<PhotoFacts> found;
+        if (!cache) return found;
+        ticket = cache_ticket(paths[i]);
+        if (!ticket) return found;
+        found = cache->find(ticket->key, ticket->identity, stamp);
+        // Facts kept under a higher pixel limit do not count.
+        if (found && !decode.within_limit(found->size.width, found->size.height)) found.reset();
+        return found;
+    };
     {
         const FlushAtEnd flush{cache};  // after the pool: its tasks may still store
         workers::TaskPool pool(workers::TaskPool::resolve_jobs(options.jobs),
                                options.background ? BACKGROUND_NICENESS : 0);
         for (std::size_t i = 0; i < n; ++i) {
-            if (raw_of[i]) {
+            OpenPairState* const pair = open_of[i] ? &open_pairs[*open_of[i]] : nullptr;
+            if ((pair && i == pair->companion) || (!pair && raw_of[i])) {
                 if (stop_requested()) return {};
                 announce(progress, ProgressStage::reading, i + 1, n, paths[i]);
-                companion_sizes[i] = input::image_dimensions(paths[i]);
-                known[i].store(true, std::memory_order_release);
+                // An open pair's companion is read by the task that decides
+                // the pair.
+                if (!pair) {
+                    companion_sizes[i] = input::image_dimensions(paths[i]);
+                    known[i].store(true, std::memory_order_release);
+                }
                 settle();
                 continue;
             }
             std::optional<CacheTicket> ticket;
-            if (cache) {
-                ticket = cache_ticket(paths[i]);
-                if (ticket) {
-                    auto found = cache->find(ticket->key, ticket->identity, stamp);
-                    // Facts kept under a higher pixel limit do not count.
-                    if (found && decode.within_limit(found->size.width, found->size.height)) {
-                        if (stop_requested()) return {};
-                        announce(progress, ProgressStage::reading, i + 1, n, paths[i]);
-                        facts[i] = *found;
-                        known[i].store(true, std::memory_order_release);
-                        settle();
-                        continue;
-                    }
+            // What an open pair's companion is when the files are two photos.
+            if (pair) pair->companion_cached = look_up(pair->companion, pair->companion_ticket);
+            if (std::optional<PhotoFacts> found = look_up(i, ticket)) {
+                if (stop_requested()) return {};
+                announce(progress, ProgressStage::reading, i + 1, n, paths[i]);
+                facts[i] = *found;
+                if (!pair) {
+                    known[i].store(true, std::memory_order_release);
+                    settle();
+                    continue;
+                }
+                // The first part, before the task that brings the other.
+                part_in(pass, *pair);
+            } else {
+                // A free worker first, so that the text announces work that
+                // starts at once.
+                if (!pool.wait_for_slot(stop_or_settle, CANCEL_POLL)) return {};
+                if (stop_requested()) return {};
+                settle();  // the slot was freed by a photo just read
+                announce(progress, ProgressStage::reading, i + 1, n, paths[i]);
+                started[i] = std::chrono::steady_clock::now();
+                if (pair) {
+                    pool.submit([&pass, pair, ticket = std::move(ticket)] {
+                        PhotoFacts& out = pass.facts[pair->raw];
+                        read_photo(pass.paths[pair->raw], pass.decode, out);
+                        if (pass.cache && ticket && !pass.decode.cancelled())
+                            keep_facts(*pass.cache, pass.paths[pair->raw], *ticket, pass.stamp, out);
+                        part_in(pass, *pair);
+                    });
+                } else {
+                    const fs::path* companion = companion_of[i] ? &paths[*companion_of[i]] : nullptr;
+                    pool.submit([&pass, &path = paths[i], &out = facts[i], ticket = std::move(ticket),
+                                 companion, &fell = fell_back[i], &done = known[i]] {
+                        read_photo(path, pass.decode, out);
+                        if (pass.cache && ticket && !pass.decode.cancelled())
+                            keep_facts(*pass.cache, path, *ticket, pass.stamp, out);
+                        if (!out.decoded && companion && !pass.decode.cancelled())
+                            fall_back_on(*companion, pass.decode, out, fell);
+                        done.store(true, std::memory_order_release);
+                    });
+                    continue;
                 }
             }
-            // A free worker first, so that the text announces work that
-            // starts at once.
+            // The companion's hash on a worker of its own, beside the RAW's decode.
             if (!pool.wait_for_slot(stop_or_settle, CANCEL_POLL)) return {};
-            if (stop_requested()) return {};
-            settle();  // the slot was freed by a photo just read
-            announce(progress, ProgressStage::reading, i + 1, n, paths[i]);
-            started[i] = std::chrono::steady_clock::now();
-            const fs::path* companion = companion_of[i] ? &paths[*companion_of[i]] : nullptr;
-            pool.submit([&path = paths[i], &decode, &out = facts[i], cache, &stamp,
-                         ticket = std::move(ticket), companion, &fell = fell_back[i],
-                         &done = known[i]] {
-                read_photo(path, decode, out);
-                if (cache && ticket && !decode.cancelled()) {
-                    keep_facts(*cache, path, *ticket, stamp, out);
-                }
-                if (!out.decoded && companion && !decode.cancelled()) {
-                    // The pair's frame from its other file; the RAW keeps its size.
-                    PhotoFacts other;
-                    read_photo(*companion, decode, other);
-                    if (other.decoded) {
-                        out.decoded = true;
-                        out.hash = other.hash;
-                        out.measurements = other.measurements;
-                        fell = 1;
-                    }
-                }
-                done.store(true, std::memory_order_release);
+            pool.submit([&pass, pair] {
+                pair->companion_hash = companion_hash(pass.paths[pair->companion]);
+                part_in(pass, *pair);
             });
+            settle();
         }
         if (!pool.wait_all(stop_or_settle, CANCEL_POLL)) return {};
     }

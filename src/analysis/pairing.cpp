@@ -8,6 +8,7 @@
 
 #include "analysis/grouping.h"
 #include "analysis/hashing.h"
+#include "input/display_decode.h"
 #include "input/extension.h"
 #include "input/quick_frame.h"
 #include "workers/task_pool.h"
@@ -61,42 +62,110 @@ std::vector<FilePair> name_pairs(const std::vector<fs::path>& paths) {
     return pairs;
 }
 
+namespace {
+
+// The hash of a file's small frame; nothing when it gives none.
+std::optional<FrameHash> quick_hash(const fs::path& path,
+                                    input::QuickRaw raw = input::QuickRaw::preview_or_develop) {
+    const std::optional<input::RgbImage> frame = input::read_quick_frame(path, PAIR_CHECK_SIDE, raw);
+    if (!frame || frame->empty()) return std::nullopt;
+    return perceptual_hash(*frame);
+}
+
+// What the up-front check learnt of one candidate.
+enum class Verdict : char { two_photos, pair, open };
+
+// Only a RAW with a readable preview costs its companion's frame here.
+Verdict check_candidate(const fs::path& raw, const fs::path& companion) {
+    try {
+        const std::optional<FrameHash> preview = quick_hash(raw, input::QuickRaw::preview_only);
+        if (!preview) return Verdict::open;
+        const std::optional<FrameHash> other = quick_hash(companion);
+        return other && same_frames(*preview, *other) ? Verdict::pair : Verdict::two_photos;
+    } catch (...) {
+        return Verdict::two_photos;
+    }
+}
+
+// Runs `task(k)` for k below `count` on a pool; false when `stop` said so.
+bool run_checks(std::size_t count, int jobs, const std::function<bool()>& stop, int niceness,
+                const std::function<void(std::size_t)>& task) {
+    const std::function<bool()> never = [] { return false; };
+    const std::function<bool()>& asked = stop ? stop : never;
+    constexpr std::chrono::milliseconds poll{20};
+    workers::TaskPool pool(workers::TaskPool::resolve_jobs(jobs), niceness);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!pool.wait_for_slot(asked, poll) || asked()) return false;
+        pool.submit([&task, k] { task(k); });
+    }
+    return pool.wait_all(asked, poll);
+}
+
+}  // namespace
+
 bool same_picture(const fs::path& raw, const fs::path& companion) {
     try {
-        const std::optional<input::RgbImage> a = input::read_quick_frame(raw, PAIR_CHECK_SIDE);
-        if (!a || a->empty()) return false;
-        const std::optional<input::RgbImage> b = input::read_quick_frame(companion, PAIR_CHECK_SIDE);
-        if (!b || b->empty()) return false;
-        return hash_distance(perceptual_hash(*a), perceptual_hash(*b)) <= SIMILAR_MAX_DISTANCE;
+        const std::optional<FrameHash> a = quick_hash(raw);
+        if (!a) return false;
+        const std::optional<FrameHash> b = quick_hash(companion);
+        return b && same_frames(*a, *b);
     } catch (...) {
         return false;
     }
 }
 
+std::optional<FrameHash> companion_hash(const fs::path& companion) {
+    try {
+        return quick_hash(companion);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool same_picture_developed(const fs::path& raw, FrameHash companion_hash) {
+    try {
+        const std::optional<input::RgbImage> frame = input::read_display_image(raw, PAIR_CHECK_SIDE);
+        return frame && !frame->empty() && same_frames(perceptual_hash(*frame), companion_hash);
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<PairChecks> check_pairs(const std::vector<fs::path>& paths, int jobs,
+                                      const std::function<bool()>& stop, int niceness) {
+    PairChecks out;
+    out.raw_of.resize(paths.size());
+    const std::vector<FilePair> candidates = name_pairs(paths);
+    if (candidates.empty()) return out;
+    // One verdict per candidate, each written by its own task.
+    std::vector<Verdict> verdicts(candidates.size(), Verdict::two_photos);
+    if (!run_checks(candidates.size(), jobs, stop, niceness, [&](std::size_t k) {
+            verdicts[k] = check_candidate(paths[candidates[k].raw], paths[candidates[k].companion]);
+        }))
+        return std::nullopt;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        if (verdicts[k] == Verdict::pair) out.raw_of[candidates[k].companion] = candidates[k].raw;
+        if (verdicts[k] == Verdict::open) out.open.push_back(candidates[k]);
+    }
+    return out;
+}
+
 std::optional<std::vector<std::optional<std::size_t>>> find_companions(
     const std::vector<fs::path>& paths, int jobs, const std::function<bool()>& stop,
     int niceness) {
-    std::vector<std::optional<std::size_t>> raw_of(paths.size());
-    const std::vector<FilePair> candidates = name_pairs(paths);
-    if (candidates.empty()) return raw_of;
-    const std::function<bool()> never = [] { return false; };
-    const std::function<bool()>& asked = stop ? stop : never;
-    constexpr std::chrono::milliseconds poll{20};
-    // One flag per candidate: std::vector<bool> would share bytes between threads.
-    std::vector<char> same(candidates.size(), 0);
-    {
-        workers::TaskPool pool(workers::TaskPool::resolve_jobs(jobs), niceness);
-        for (std::size_t k = 0; k < candidates.size(); ++k) {
-            if (!pool.wait_for_slot(asked, poll) || asked()) return std::nullopt;
-            pool.submit([&paths, &pair = candidates[k], &flag = same[k]] {
-                flag = same_picture(paths[pair.raw], paths[pair.companion]) ? 1 : 0;
-            });
-        }
-        if (!pool.wait_all(asked, poll)) return std::nullopt;
-    }
-    for (std::size_t k = 0; k < candidates.size(); ++k)
-        if (same[k]) raw_of[candidates[k].companion] = candidates[k].raw;
-    return raw_of;
+    std::optional<PairChecks> checks = check_pairs(paths, jobs, stop, niceness);
+    if (!checks) return std::nullopt;
+    const std::vector<FilePair>& open = checks->open;
+    if (open.empty()) return std::move(checks->raw_of);
+    std::vector<char> same(open.size(), 0);
+    if (!run_checks(open.size(), jobs, stop, niceness, [&](std::size_t k) {
+            const std::optional<FrameHash> hash = companion_hash(paths[open[k].companion]);
+            same[k] = hash && same_picture_developed(paths[open[k].raw], *hash) ? 1 : 0;
+        }))
+        return std::nullopt;
+    for (std::size_t k = 0; k < open.size(); ++k)
+        if (same[k]) checks->raw_of[open[k].companion] = open[k].raw;
+    return std::move(checks->raw_of);
 }
 
 }  // namespace cull::analysis

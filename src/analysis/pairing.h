@@ -7,17 +7,25 @@
 // two RAW files, or by two JPEG/HEIF files, gives no pair at all: each of
 // them stays a photo of its own.
 //
-// The same-picture rule: the RAW's embedded preview and a small decode of
-// the JPEG (input/quick_frame.h) hash within SIMILAR_MAX_DISTANCE bits of
-// each other, the bound under which the grouping calls two frames near
+// The same-picture rule: the RAW's frame and a small decode of the JPEG
+// (input/quick_frame.h) hash within SIMILAR_MAX_DISTANCE bits of each
+// other, the bound under which the grouping calls two frames near
 // duplicates. A pair whose frames cannot both be read, or differ by more,
-// is two photos. Neither file is decoded at full size for this.
+// is two photos. The RAW's frame is its embedded preview when it has a
+// readable one; otherwise its analysis frame, whose hash the analysis makes
+// anyway (for a RAW it cannot decode, its half-size development). The two
+// hash alike: an 8 x 8 grid of area averages of the same developed picture.
+// So the JPEG is never decoded at full size for this, and a RAW without a
+// preview is developed once, for its analysis.
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "analysis/grouping.h"
+#include "analysis/hashing.h"
 
 namespace cull::analysis {
 
@@ -37,13 +45,44 @@ bool is_companion_extension(std::string_view lower_ext);
 std::vector<FilePair> name_pairs(const std::vector<std::filesystem::path>& paths);
 
 // The same-picture rule for one candidate pair; reads both files' headers
-// and small frames. Any thread; never throws.
+// and small frames, and develops a RAW without a readable preview at half
+// size. Any thread; never throws.
 bool same_picture(const std::filesystem::path& raw, const std::filesystem::path& companion);
 
+// The same-picture rule once both hashes are known.
+inline bool same_frames(FrameHash raw, FrameHash companion) {
+    return hash_distance(raw, companion) <= SIMILAR_MAX_DISTANCE;
+}
+
+// The hash of the companion's small frame; nothing when it gives none (and
+// the pair is two photos). Any thread; never throws.
+std::optional<FrameHash> companion_hash(const std::filesystem::path& companion);
+
+// The rule for a RAW without a readable preview that the analysis could not
+// decode either: its half-size development, as same_picture makes it. Any
+// thread; never throws.
+bool same_picture_developed(const std::filesystem::path& raw, FrameHash companion_hash);
+
+struct PairChecks {
+    // For each list entry, the index of the RAW whose companion it is, for
+    // the pairs decided from the RAW's preview.
+    std::vector<std::optional<std::size_t>> raw_of;
+    // The candidates whose RAW has no readable preview, ordered by the RAW's
+    // index: decided once the RAW's analysis hash is known, from a fresh
+    // decode or from the measurement cache, against companion_hash.
+    std::vector<FilePair> open;
+};
+
+// The name rule, and the same-picture rule as far as the RAWs' previews go;
+// the checks run on `jobs` threads (0: one per core), each raising its nice
+// value by `niceness` (workers/task_pool.h). Nothing when `stop` (asked on
+// the calling thread while it waits) says to stop.
+std::optional<PairChecks> check_pairs(const std::vector<std::filesystem::path>& paths, int jobs,
+                                      const std::function<bool()>& stop = {}, int niceness = 0);
+
 // For each list entry, the index of the RAW whose companion it is, after
-// both rules; the checks run on `jobs` threads (0: one per core), each
-// raising its nice value by `niceness` (workers/task_pool.h). Nothing when
-// `stop` (asked on the calling thread while it waits) says to stop.
+// both rules, the open pairs decided by same_picture_developed; threads and
+// `stop` as for check_pairs.
 std::optional<std::vector<std::optional<std::size_t>>> find_companions(
     const std::vector<std::filesystem::path>& paths, int jobs,
     const std::function<bool()>& stop = {}, int niceness = 0);

@@ -61,10 +61,9 @@ PhotoResult companion_record(const fs::path& path, const input::ImageSize& size,
 }  // namespace
 
 SettledRecords::SettledRecords(const std::vector<fs::path>& paths,
-                               const std::vector<std::optional<std::size_t>>& raw_of,
-                               std::string profile)
+                               std::vector<std::optional<std::size_t>> raw_of, std::string profile)
     : paths_(paths),
-      raw_of_(raw_of),
+      raw_of_(std::move(raw_of)),
       companion_of_(paths.size()),
       profile_(std::move(profile)),
       companion_sizes_(paths.size()),
@@ -72,6 +71,13 @@ SettledRecords::SettledRecords(const std::vector<fs::path>& paths,
       final_(paths.size(), 0) {
     for (std::size_t i = 0; i < raw_of_.size(); ++i)
         if (raw_of_[i]) companion_of_[*raw_of_[i]] = i;
+}
+
+void SettledRecords::part(std::size_t companion) {
+    if (const std::optional<std::size_t> raw = raw_of_[companion]) {
+        companion_of_[*raw].reset();
+        raw_of_[companion].reset();
+    }
 }
 
 void SettledRecords::take_photo(const PhotoFacts& facts, bool scored_from_companion) {

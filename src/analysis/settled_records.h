@@ -9,8 +9,11 @@
 // so it is final once the RAW's is and its own size is known. The list is
 // settled up to the first record that is not final yet.
 //
-// Used by the analysis thread alone. The paths and the pairing it is given
-// must outlive it.
+// A pair may still be undecided when the records are set up (its RAW's
+// frame decides it): it is given as a pair and, when it turns out to be two
+// photos, parted before either file is handed in.
+//
+// Used by the analysis thread alone. The paths it is given must outlive it.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -27,7 +30,11 @@ class SettledRecords {
 public:
     // `raw_of[i]` is the RAW whose companion file i is (pairing.h).
     SettledRecords(const std::vector<std::filesystem::path>& paths,
-                   const std::vector<std::optional<std::size_t>>& raw_of, std::string profile);
+                   std::vector<std::optional<std::size_t>> raw_of, std::string profile);
+
+    // The pair of `companion` is two photos after all. Only before the
+    // companion and its RAW are handed in.
+    void part(std::size_t companion);
 
     // Files handed in so far; the next one is the file at this index.
     std::size_t taken() const { return taken_; }
@@ -56,7 +63,7 @@ private:
     void settle_companion(std::size_t file);
 
     const std::vector<std::filesystem::path>& paths_;
-    const std::vector<std::optional<std::size_t>>& raw_of_;
+    std::vector<std::optional<std::size_t>> raw_of_;
     std::vector<std::optional<std::size_t>> companion_of_;
     std::string profile_;
     RunCutter cutter_;

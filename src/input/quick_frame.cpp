@@ -95,11 +95,13 @@ std::optional<RgbImage> standard_quick_frame(const std::filesystem::path& path, 
 
 }  // namespace
 
-std::optional<RgbImage> read_quick_frame(const std::filesystem::path& path, int max_side) {
+std::optional<RgbImage> read_quick_frame(const std::filesystem::path& path, int max_side,
+                                         QuickRaw raw) {
     if (max_side < 1 || !start_vips()) return std::nullopt;
     try {
         if (!is_raw_extension(path_extension(path))) return standard_quick_frame(path, max_side);
         if (auto preview = raw_quick_frame(path, max_side)) return preview;
+        if (raw == QuickRaw::preview_only) return std::nullopt;
         return read_display_image(path, max_side);
     } catch (...) {
         return std::nullopt;

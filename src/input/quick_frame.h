@@ -3,8 +3,9 @@
 // same picture (a RAW and its camera JPEG). Never what the analysis scores.
 //
 // - RAW: the embedded preview LibRaw finds, turned upright by the file's
-//   flip. A RAW without one (some converters' DNGs) is developed at half
-//   size as the display path does: slower, but the pair is still found.
+//   flip. A RAW without a readable one (some converters' DNGs) is developed
+//   at half size as the display path does, unless `raw` says preview_only:
+//   then it gives no frame, at the cost of reading its headers.
 // - JPEG: decoded at 1/8 of its size by the decoder itself, turned upright
 //   by its EXIF orientation.
 // - HEIF: its embedded thumbnail when it has one, else its primary image;
@@ -22,6 +23,9 @@
 
 namespace cull::input {
 
-std::optional<RgbImage> read_quick_frame(const std::filesystem::path& path, int max_side);
+enum class QuickRaw { preview_or_develop, preview_only };
+
+std::optional<RgbImage> read_quick_frame(const std::filesystem::path& path, int max_side,
+                                         QuickRaw raw = QuickRaw::preview_or_develop);
 
 }  // namespace cull::input
