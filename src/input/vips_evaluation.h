@@ -6,8 +6,9 @@
 // loader's error: a damaged PNG then came out sometimes as no frame and
 // sometimes as pixels that were never in the file. The analysis runs one
 // decode per core already, so nothing is lost in speed there. The limit is
-// the image's own "concurrency" setting, not the process-wide one, so other
-// users of libvips in the process are unaffected.
+// the image's own "concurrency" setting; the process-wide one is one thread
+// as well (vips_runtime.cpp), for the pools a loader runs itself, which the
+// image's setting does not reach.
 //
 // While the guard lives, the options' cancel flag is polled at every step of
 // the computation (and each step is told to the options' observer); once it

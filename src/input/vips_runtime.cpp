@@ -2,11 +2,14 @@
 
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace cull::input {
 
 namespace {
+
+int default_threads = 1;
 
 void ignore_log(const char*, GLogLevelFlags, const char*, void*) {}
 
@@ -17,6 +20,15 @@ bool do_start() {
     vips_cache_set_max(0);
     vips_cache_set_max_mem(0);
     vips_cache_set_max_files(0);
+    // One worker per libvips thread pool. A pool stops waiting once its last
+    // piece of work is handed out and takes its error flag at that moment,
+    // so an error still being raised by another worker is lost and the image
+    // comes out with black or unwritten rows. The image's own setting
+    // (vips_evaluation.h) does not reach the pool in which a loader decodes a
+    // whole image before handing out rows (WebP): a damaged WebP gave a black
+    // frame on most runs and no frame on some.
+    default_threads = std::clamp(vips_concurrency_get(), 1, 99);
+    vips_concurrency_set(1);
     // Loader warnings (damaged data that is still decoded) go nowhere.
     g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
                       ignore_log, nullptr);
@@ -30,6 +42,10 @@ bool start_vips() {
     static bool started = false;
     std::call_once(once, [] { started = do_start(); });
     return started;
+}
+
+int vips_default_threads() {
+    return start_vips() ? default_threads : 1;
 }
 
 }  // namespace cull::input

@@ -4,15 +4,22 @@
 // libvips must be initialised once per process before any image is opened.
 // `start_vips` does that exactly once however many threads call it at the
 // same time, switches off the library's operation cache (so no file or
-// decoded image outlives the call that opened it) and silences its warnings
-// (decoding reports nothing; failures are empty results). Every decoder in
-// this library calls it itself; test helpers and tools that use libvips
-// directly call it too, so that the whole process shares one set-up.
-// Returns false when libvips could not be started; decoding then yields no
-// frame.
+// decoded image outlives the call that opened it), computes every image on
+// one thread unless the image asks for more (so that no loader error is
+// lost: vips_runtime.cpp) and silences its warnings (decoding reports
+// nothing; failures are empty results). Every decoder in this library calls
+// it itself; test helpers and tools that use libvips directly call it too,
+// so that the whole process shares one set-up. Returns false when libvips
+// could not be started; decoding then yields no frame.
 
 namespace cull::input {
 
 bool start_vips();
+
+// The threads libvips would have used for one computation (its own default,
+// or VIPS_CONCURRENCY). A computation on pixels already in memory, with no
+// loader error to lose, may ask for them on its own image
+// (VIPS_META_CONCURRENCY). Starts libvips if need be.
+int vips_default_threads();
 
 }  // namespace cull::input

@@ -70,6 +70,29 @@ std::string with_idat(const std::string& png, const std::function<std::string(st
     return png.substr(0, at) + chunk + png.substr(at + 12 + length);
 }
 
+std::uint32_t get_le32(const std::string& s, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | std::uint8_t(s[at + i]);
+    return v;
+}
+
+void put_le32(std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// A WebP whose "VP8 " chunk keeps only the first `keep` of its data, with the
+// chunk's and the container's sizes made to match: the container is whole,
+// the frame's own data ends before its last row.
+std::string with_short_frame(const std::string& webp, double keep) {
+    const std::size_t at = webp.find("VP8 ");
+    const std::uint32_t size = get_le32(webp, at + 4);
+    const auto kept = static_cast<std::uint32_t>(size * keep) & ~1u;
+    std::string out = webp.substr(0, at + 8 + kept) + webp.substr(at + 8 + size + (size & 1));
+    put_le32(out, at + 4, kept);
+    put_le32(out, 4, static_cast<std::uint32_t>(out.size() - 8));
+    return out;
+}
+
 // What one decode gave: no frame, or the frame's pixels.
 std::string outcome(const fs::path& file) {
     const auto frame = safe_read_image(file, 64);
@@ -115,11 +138,22 @@ TEST(DamagedFiles, GiveTheSameOutcomeOnEveryRun) {
                           return data.substr(0, data.size() - 4) + std::string(4, '\0');
                       }));
 
+    // A WebP frame whose data runs out inside its own chunk: libvips decodes
+    // a WebP whole or not at all, so this is a data error too. (The decode
+    // runs in a thread pool of the loader's own, which could lose the error
+    // and hand out a black frame instead.)
+    ASSERT_TRUE(safe_read_image(dir / "original.webp", 64).has_value());
+    files.push_back(dir / "short_frame.webp");
+    test::write_bytes(files.back(), with_short_frame(read_bytes(dir / "original.webp"), 0.75));
+
     std::map<fs::path, std::string> first;
     for (const fs::path& f : files) first[f] = outcome(f);
-    for (const char* name : {"cut2.png", "cut40.png", "cut300.png"}) {
+    for (const char* name : {"cut2.png", "cut40.png", "cut300.png", "short_frame.webp"}) {
         EXPECT_EQ(first[dir / name], "none") << name;
     }
+    // Nor does the review window show anything for it.
+    EXPECT_FALSE(read_display_image(dir / "short_frame.webp", 650).has_value());
+    EXPECT_FALSE(read_damaged_image(dir / "short_frame.webp", 1 << 24).has_value());
     // Again and again, from several threads at once.
     constexpr int threads = 4;
     std::vector<std::vector<std::string>> differing(threads);

@@ -51,6 +51,9 @@ QImage resample(const input::RgbImage& frame, QSize size) {
                   .crop(0, 0, size.width(), size.height());
     }
     out = out.cast(VIPS_FORMAT_UCHAR);
+    // Pixels already in memory, no loader to lose an error: all of
+    // libvips' threads, not the one decoding is held to.
+    out.set(VIPS_META_CONCURRENCY, input::vips_default_threads());
     std::size_t bytes = 0;
     void* mem = out.write_to_memory(&bytes);
     QImage result(size, QImage::Format_RGB888);
