@@ -2,19 +2,23 @@
 // key's shortcut, the table's selection, the group header, preview and cards,
 // and a synchronous repaint of the window. With both groups' images cached,
 // and with nothing cached (the window then shows placeholders, and the images
-// arrive later from the display loader's threads).
+// arrive later from the display loader's threads). And from a verdict key to
+// its cells, caption and counter repainted: on a card, and in a photo view of
+// 20,000 rows on one row, on all of them and under a verdict filter.
 //
 // Uses the shared real-photo corpus (env CULL_SHARED_CORPUS, default
 // ../shared/corpus beside the source tree); skipped without it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QTest>
 #include <QTreeView>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +26,7 @@
 
 #include "analysis/score.h"
 #include "app/display/display_images.h"
+#include "app/table/results_model.h"
 #include "app/window/tamsel_app.h"
 #include "window_bench_support.h"
 
@@ -158,6 +163,71 @@ void BM_VerdictKey(benchmark::State& state) {
     fs::remove_all(links, ec);
 }
 
+// The photo view with `ROWS` photos (links to the corpus's frames, so each
+// has a file and its verdicts a journal line): a verdict key from the press
+// to the cell, preview line and counter repainted and the journal appended.
+// On the row on show; on every row selected (Ctrl+A); and with the
+// "Unflagged" filter on, where each key takes its row out of the table and
+// puts the next photo on show.
+enum class PhotoViewCase { one_row, every_row, unflagged_filter };
+constexpr int ROWS = 20000;
+
+void photo_view_key(benchmark::State& state, PhotoViewCase which) {
+    const auto sources = burst_sources(state);
+    if (sources.empty()) return;
+    const fs::path links = fs::temp_directory_path() / "cull_bench_photo_view_links";
+    std::error_code ec;
+    fs::remove_all(links, ec);
+    fs::create_directories(links);
+    if (const char* data = std::getenv("XDG_DATA_HOME")) fs::remove_all(fs::path(data) / "Brevant Photo Culling", ec);
+    QWidget root;
+    SilentDialogs dialogs;
+    TamselApp app(&root, dialogs);
+    if (!shown(root, state)) return;
+    std::vector<PhotoRef> results;
+    results.reserve(ROWS);
+    static const char* const CATEGORIES[] = {"Review", "\u2605\u2605\u2605\u2605 Alternates", "Rejects"};
+    for (int i = 0; i < ROWS; ++i) {
+        const fs::path link = links / ("p_" + std::to_string(i) + ".jpg");
+        fs::create_symlink(sources[static_cast<std::size_t>(i) % sources.size()], link);
+        auto photo = std::make_shared<cull::analysis::PhotoResult>();
+        photo->file_path = link.string();
+        photo->file_name = link.filename().string();
+        photo->category = CATEGORIES[i % 3];
+        photo->overall_score = cull::analysis::Score::measured(50.0);
+        results.push_back(photo);
+    }
+    app.scan_review.install(ScanReview::prepare(std::move(results), links, {}, nullptr));
+    app.view_mode->setCurrentText(QStringLiteral("All Photos"));
+    if (which == PhotoViewCase::unflagged_filter) app.filter_var->setCurrentText(QStringLiteral("Unflagged"));
+    app.populate_main_table();
+    app.select_table_row(0);
+    if (which == PhotoViewCase::every_row) app.tree->selectAll();
+    QCoreApplication::processEvents();
+    app.tree->setFocus();
+    root.repaint();
+    bool reject = true;
+    for (auto _ : state) {
+        // Without the filter the key alternates, so each press changes a verdict.
+        const Qt::Key key = which != PhotoViewCase::unflagged_filter && !reject ? Qt::Key_U : Qt::Key_X;
+        reject = !reject;
+        QTest::keyClick(app.tree, key);
+        root.repaint();
+    }
+    const int selected = static_cast<int>(app.tree->selectionModel()->selectedRows().size());
+    if (which == PhotoViewCase::every_row && selected != ROWS) state.SkipWithError("the selection was lost");
+    if (which != PhotoViewCase::every_row && selected != 1) state.SkipWithError("no row on show after the key");
+    if (which == PhotoViewCase::unflagged_filter &&
+        app.results_filter->rowCount() != ROWS - static_cast<int>(state.iterations()))
+        state.SkipWithError("the rows did not leave the filter");
+    state.counters["rows"] = static_cast<double>(app.results_filter->rowCount());
+    fs::remove_all(links, ec);
+}
+
+void BM_PhotoViewKeyOneRow(benchmark::State& state) { photo_view_key(state, PhotoViewCase::one_row); }
+void BM_PhotoViewKeyEveryRow(benchmark::State& state) { photo_view_key(state, PhotoViewCase::every_row); }
+void BM_PhotoViewKeyUnflaggedFilter(benchmark::State& state) { photo_view_key(state, PhotoViewCase::unflagged_filter); }
+
 void BM_NextGroupKeyCached(benchmark::State& state) { next_group_key(state, true); }
 void BM_NextGroupKeyUncached(benchmark::State& state) { next_group_key(state, false); }
 
@@ -166,5 +236,8 @@ void BM_NextGroupKeyUncached(benchmark::State& state) { next_group_key(state, fa
 BENCHMARK(BM_NextGroupKeyCached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextGroupKeyUncached)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VerdictKey)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(10000);
+BENCHMARK(BM_PhotoViewKeyOneRow)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_PhotoViewKeyEveryRow)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_PhotoViewKeyUnflaggedFilter)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 int main(int argc, char** argv) { return cull::bench::run_window_benchmarks(argc, argv, "cull_bench_keys_home"); }

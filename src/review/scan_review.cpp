@@ -146,16 +146,34 @@ void ScanReview::show_photo(PhotoRef photo) {
 
 void ScanReview::set_verdict(const std::string& file_path, const history::Verdict& verdict,
                              bool saved) {
-    const bool known =
-        identities_.count(file_path) > 0 ||
-        std::any_of(results_.begin(), results_.end(),
-                    [&](const PhotoRef& r) { return r && r->file_path == file_path; });
-    if (!known) return;
-    if (verdict.empty() && saved)
-        verdicts_.erase(file_path);
-    else
-        verdicts_[file_path] = PhotoVerdict{verdict, false, !saved};
-    tell(Change::verdict, file_path);
+    set_verdicts({{file_path, verdict}}, saved);
+}
+
+void ScanReview::set_verdicts(const std::vector<VerdictSet>& changes, bool saved) {
+    // A record is known by its identity; one the scan could not read has
+    // none, and only those few are looked for among the records, in one pass.
+    std::vector<const VerdictSet*> unread;
+    for (const VerdictSet& change : changes)
+        if (!identities_.count(change.file_path)) unread.push_back(&change);
+    std::set<std::string> known_unread;
+    if (!unread.empty()) {
+        std::set<std::string> wanted;
+        for (const VerdictSet* change : unread) wanted.insert(change->file_path);
+        for (const PhotoRef& r : results_)
+            if (r && wanted.count(r->file_path)) known_unread.insert(r->file_path);
+    }
+    changed_verdicts_.clear();
+    std::set<std::string> changed;
+    for (const VerdictSet& change : changes) {
+        if (!identities_.count(change.file_path) && !known_unread.count(change.file_path)) continue;
+        if (change.verdict.empty() && saved)
+            verdicts_.erase(change.file_path);
+        else
+            verdicts_[change.file_path] = PhotoVerdict{change.verdict, false, !saved};
+        if (changed.insert(change.file_path).second) changed_verdicts_.push_back(change.file_path);
+    }
+    if (changed_verdicts_.empty()) return;
+    tell(Change::verdict, changed_verdicts_.size() == 1 ? changed_verdicts_.front() : std::string());
 }
 
 PhotoRef ScanReview::companion_of(const std::string& raw_path) const {

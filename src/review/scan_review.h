@@ -36,7 +36,8 @@ public:
         reviewed,   // a group became reviewed
         decision,   // a group's reviewer's pick changed
         on_show,    // the group or the photo on show changed
-        verdict,    // a photo's verdict changed (the string is its file_path)
+        verdict,    // photos' verdicts changed, as changed_verdicts() names them (the
+                    // string is the file_path when one photo changed, else empty)
         appended,   // settled records of a running scan were added
         completed,  // the running scan ended with every record in
     };
@@ -108,6 +109,14 @@ public:
     // A photo's verdict changed to `verdict` (an empty verdict removes it);
     // `saved` false marks it unsaved. Records outside this scan are ignored.
     void set_verdict(const std::string& file_path, const history::Verdict& verdict, bool saved);
+    // One key press's verdicts at once, in order (a path given twice ends at
+    // its last verdict), under the same rules: the listeners are told once,
+    // and not at all when none of the paths is of this scan.
+    struct VerdictSet {
+        std::string file_path;
+        history::Verdict verdict;
+    };
+    void set_verdicts(const std::vector<VerdictSet>& changes, bool saved);
     void add_listener(Listener listener);
 
     // ---- State -------------------------------------------------------------------
@@ -140,6 +149,8 @@ public:
     history::Verdict verdict_or_empty(const std::string& file_path) const;
     const history::FileIdentity* identity_of(const std::string& file_path) const;
     const std::map<std::string, PhotoVerdict>& verdicts() const { return verdicts_; }
+    // The file_paths whose verdict the latest Change::verdict changed, each once.
+    const std::vector<std::string>& changed_verdicts() const { return changed_verdicts_; }
     // The companion of a RAW record (null: it has none).
     PhotoRef companion_of(const std::string& raw_path) const;
     bool has_companions() const { return !companions_.empty(); }
@@ -166,6 +177,7 @@ private:
     std::map<std::string, history::FileIdentity> identities_;
     std::map<std::string, PhotoVerdict> verdicts_;
     std::map<std::string, PhotoRef> companions_;
+    std::vector<std::string> changed_verdicts_;
     bool complete_ = false;
     int current_group_index_ = -1;
     GroupRef current_group_;

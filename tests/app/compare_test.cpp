@@ -250,6 +250,48 @@ TEST_F(CompareTest, ItsKeysActOnlyOnWhatItShows) {
     }
 }
 
+// Shift with a verdict key moves on the side with the bar, to the next frame
+// of the group past the other side's; fitted or at 100 %, where it never pans.
+TEST_F(CompareTest, ShiftMovesTheFrameOnTheSideWithTheBar) {
+    for (const bool zoomed : {false, true}) {
+        SCOPED_TRACE(zoomed ? "at 100 %" : "fitted");
+        std::filesystem::remove_all(data_home / "Brevant Photo Culling");
+        groups();
+        app->open_compare();
+        ASSERT_TRUE(view());
+        if (zoomed) {
+            key(Qt::Key_Z);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !view()->full_loading(0) && !view()->full_loading(1); }, 20000));
+            key(Qt::Key_Down);  // panned off the middle
+        }
+        const QPointF centre = view()->centre();
+        struct Step {
+            bool tab;          // Tab first: the bar goes to the other side
+            const char* acted_on;
+            const char* left;
+            const char* right;
+        };
+        const Step steps[] = {
+            {false, "G001_0.png", "G001_2.png", "G001_1.png"},  // past the right-hand frame
+            {true, "G001_1.png", "G001_2.png", "G001_3.png"},   // past the left one
+            {false, "G001_3.png", "G001_2.png", "G001_3.png"},  // the group's end: the frame stays
+            {true, "G001_2.png", "G001_2.png", "G001_3.png"},
+        };
+        for (const Step& s : steps) {
+            if (s.tab) key(Qt::Key_Tab);
+            key(Qt::Key_X, Qt::ShiftModifier);
+            EXPECT_EQ(app->scan_review.verdict_or_empty((photos / s.acted_on).string()).flag, history::Flag::reject)
+                << s.acted_on;
+            EXPECT_EQ(left(), s.left);
+            EXPECT_EQ(right(), s.right);
+            EXPECT_EQ(app->current_photo->file_name, s.left) << "the left frame is the photo in the preview";
+            EXPECT_EQ(view()->zoomed(), zoomed);
+            EXPECT_EQ(view()->centre(), centre) << "no pan";
+        }
+        app->close_compare();
+    }
+}
+
 TEST_F(CompareTest, FollowsTheNextGroupAfterADecisionAndClosesWithoutAGroup) {
     groups();
     app->next_group_check->setChecked(true);

@@ -1,5 +1,6 @@
 #include "app/commands/verdict_command.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -23,11 +24,17 @@ VerdictEdit stars(int stars) {
     };
 }
 
-VerdictEdit label(history::ColorLabel label) {
-    return [label](history::Verdict v) {
-        v.label = v.label == label ? history::ColorLabel::none : label;
+VerdictEdit label(history::ColorLabel label, bool take_off) {
+    const history::ColorLabel to = take_off ? history::ColorLabel::none : label;
+    return [to](history::Verdict v) {
+        v.label = to;
         return v;
     };
+}
+
+bool all_labelled(const std::vector<history::Verdict>& verdicts, history::ColorLabel label) {
+    return !verdicts.empty() && std::all_of(verdicts.begin(), verdicts.end(),
+                                            [label](const history::Verdict& v) { return v.label == label; });
 }
 
 }  // namespace verdict_edit
@@ -72,11 +79,15 @@ VerdictCommand::Outcome VerdictCommand::write(const review::VerdictStep& step) {
             outcome.error = QString::fromStdString(appended.error);
         }
     }
+    // The whole step into the review at once: one repaint, however many rows.
+    std::vector<ScanReview::VerdictSet> changes;
+    changes.reserve(step.size());
     for (const review::VerdictChange& change : step) {
         if (change.before == change.after) continue;
-        review_.set_verdict(change.file_path, change.after, saved);
+        changes.push_back({change.file_path, change.after});
         ++outcome.changed;
     }
+    if (!changes.empty()) review_.set_verdicts(changes, saved);
     return outcome;
 }
 

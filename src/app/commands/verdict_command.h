@@ -22,8 +22,11 @@ using VerdictEdit = std::function<history::Verdict(history::Verdict)>;
 namespace verdict_edit {
 VerdictEdit flag(history::Flag flag);
 VerdictEdit stars(int stars);
-// A colour; the same colour again takes it off, as editors do.
-VerdictEdit label(history::ColorLabel label);
+// A colour set, or (`take_off`) the colour taken off. A colour key decides
+// once for all the photos it acts on: when every one has that colour already
+// it comes off (as editors do), otherwise every one gets it.
+VerdictEdit label(history::ColorLabel label, bool take_off);
+bool all_labelled(const std::vector<history::Verdict>& verdicts, history::ColorLabel label);
 }  // namespace verdict_edit
 
 class VerdictCommand {

@@ -6,6 +6,8 @@
 #include <QTreeView>
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <unordered_set>
 
 #include "app/commands/verdict_command.h"
 #include "app/table/results_model.h"
@@ -68,16 +70,16 @@ std::vector<Shortcut> TamselApp::verdict_shortcuts() {
          .handler = [this](int key) { give_verdict(verdict_edit::stars(key % 6), key >= 6); },
          .each_key = true, .views = EVERY_VIEW, .typing_key = true},
         {.id = "label",
-         .label = QStringLiteral("Colour: 6 Red, 7 Yellow, 8 Green, 9 Blue (again: off); Shift+9 Purple; "
-                                 "Shift+6 to 8 then the next photo"),
+         .label = QStringLiteral("Colour: 6 Red, 7 Yellow, 8 Green, 9 Blue (again: off; on several photos, "
+                                 "off only when all have it); Shift+9 Purple; Shift+6 to 8 then the next photo"),
          .keys = labels,
          .handler =
              [this](int key) {
                  if (key == 7) {
-                     give_verdict(verdict_edit::label(history::ColorLabel::purple), false);
+                     give_label(history::ColorLabel::purple, false);
                      return;
                  }
-                 give_verdict(verdict_edit::label(DIGIT_LABELS[static_cast<std::size_t>(key % 4)]), key >= 4);
+                 give_label(DIGIT_LABELS[static_cast<std::size_t>(key % 4)], key >= 4);
              },
          .each_key = true, .views = EVERY_VIEW, .typing_key = true},
         {.id = "undo_verdict", .label = QStringLiteral("Undo the last verdict"),
@@ -125,26 +127,41 @@ std::vector<PhotoRef> TamselApp::verdict_targets() const {
 }
 
 void TamselApp::give_verdict(const VerdictEdit& edit, bool advance) {
-    const std::vector<PhotoRef> targets = verdict_targets();
+    give_verdict_to(verdict_targets(), edit, advance);
+}
+
+void TamselApp::give_verdict_to(const std::vector<PhotoRef>& targets, const VerdictEdit& edit, bool advance) {
     if (targets.empty()) return;  // nothing on show: the key does nothing
-    VerdictCommand command(scan_review, verdict_undo);
-    show_verdict_outcome(command.apply(targets, edit));
-    if (advance && targets.size() == 1) advance_after_verdict();
+    const PhotoRef shown_before = current_photo;
+    const bool moved = run_verdict_step([&](VerdictCommand& command) { return command.apply(targets, edit); });
+    // The photo that took the place of one the filter let go is the next.
+    if (advance && !moved && targets.size() == 1 && current_photo == shown_before) advance_after_verdict();
+}
+
+void TamselApp::give_label(history::ColorLabel label, bool advance) {
+    const std::vector<PhotoRef> targets = verdict_targets();
+    std::vector<history::Verdict> now;
+    now.reserve(targets.size());
+    for (const PhotoRef& photo : targets) now.push_back(scan_review.verdict_or_empty(photo->file_path));
+    give_verdict_to(targets, verdict_edit::label(label, verdict_edit::all_labelled(now, label)), advance);
 }
 
 void TamselApp::pick_key(bool advance) {
     const std::vector<PhotoRef> targets = verdict_targets();
     if (targets.empty()) return;
+    const PhotoRef shown_before = current_photo;
+    const GroupRef group_before = current_group;
     // On a frame of the group on show, P also makes it the group's pick.
     const GroupRef group = group_on_show();
     if (group && targets.size() == 1 && targets.front()->group_id == group->group) {
         use_this_instead(targets.front());
         update_compare();
     }
-    VerdictCommand command(scan_review, verdict_undo);
-    show_verdict_outcome(command.apply(targets, verdict_edit::flag(history::Flag::pick)));
+    const bool moved = run_verdict_step(
+        [&](VerdictCommand& command) { return command.apply(targets, verdict_edit::flag(history::Flag::pick)); });
     // A decision that opened the next group has moved on already.
-    if (advance && targets.size() == 1 && current_group == group) advance_after_verdict();
+    if (advance && !moved && targets.size() == 1 && current_group == group_before && current_photo == shown_before)
+        advance_after_verdict();
 }
 
 void TamselApp::accept_key() {
@@ -153,21 +170,99 @@ void TamselApp::accept_key() {
     accept_ai_pick();
     update_compare();
     if (!ai_pick) return;
-    VerdictCommand command(scan_review, verdict_undo);
-    show_verdict_outcome(command.apply({ai_pick}, verdict_edit::flag(history::Flag::pick)));
+    run_verdict_step([&](VerdictCommand& command) {
+        return command.apply({ai_pick}, verdict_edit::flag(history::Flag::pick));
+    });
 }
 
 void TamselApp::undo_verdict(bool redo) {
-    VerdictCommand command(scan_review, verdict_undo);
-    const VerdictCommand::Outcome outcome = redo ? command.redo() : command.undo();
+    VerdictCommand::Outcome outcome;
+    run_verdict_step([&](VerdictCommand& command) {
+        outcome = redo ? command.redo() : command.undo();
+        return outcome;
+    });
     if (outcome.changed == 0 && outcome.error.isEmpty()) {
         status->setText(redo ? QStringLiteral("Nothing to redo.") : QStringLiteral("Nothing to undo."));
         return;
     }
-    show_verdict_outcome(outcome);
     if (outcome.error.isEmpty())
         status->setText((redo ? QStringLiteral("Redone: ") : QStringLiteral("Undone: ")) +
                         QStringLiteral("%1 verdict%2").arg(outcome.changed).arg(outcome.changed == 1 ? "" : "s"));
+}
+
+bool TamselApp::run_verdict_step(const std::function<VerdictCommand::Outcome(VerdictCommand&)>& step) {
+    const int spot = photo_table_spot();
+    VerdictCommand command(scan_review, verdict_undo);
+    show_verdict_outcome(step(command));
+    return follow_filtered_table(spot);
+}
+
+int TamselApp::photo_table_spot() const {
+    if (results_model->layout() != ResultsModel::Layout::Photos) return -1;
+    QItemSelectionModel* selection = tree->selectionModel();
+    if (!selection->hasSelection()) return -1;
+    // The row of the photo on show, else the first selected row.
+    if (current_photo)
+        if (const int row = results_model->row_of_photo(current_photo->file_path); row >= 0) {
+            const QModelIndex index = results_filter->mapFromSource(results_model->index(row, 0));
+            if (index.isValid() && selection->isRowSelected(index.row(), QModelIndex())) return index.row();
+        }
+    int first = -1;
+    for (const QItemSelectionRange& range : selection->selection())
+        if (first < 0 || range.top() < first) first = range.top();
+    return first;
+}
+
+bool TamselApp::follow_filtered_table(int spot) {
+    // The filter let go of every selected row (the one on show with them):
+    // the row now in its place is the next photo, or the last row when it
+    // was the last; with none left, nothing is on show.
+    if (spot < 0 || tree->selectionModel()->hasSelection()) return false;
+    const int rows = results_filter->rowCount();
+    if (rows == 0) {
+        tree->selectionModel()->clear();
+        show_no_photo();
+        return true;
+    }
+    show_table_row(std::min(spot, rows - 1));
+    loupe_follows_photo();
+    return true;
+}
+
+void TamselApp::show_table_row(int row) {
+    select_table_row(row);
+    // A click on the row of a grouped photo opens its group on the AI pick;
+    // going through the photos shows each one itself, as a card of it.
+    const PhotoRef photo = results_model->photo_at(results_filter->mapToSource(results_filter->index(row, 0)).row());
+    if (photo && current_group && photo->group_id == current_group->group &&
+        (!current_photo || current_photo->file_path != photo->file_path))
+        select_grid_photo(photo);
+}
+
+void TamselApp::show_no_photo() {
+    if (loupe) loupe->close_loupe();
+    close_compare();
+    scan_review.show_photo(nullptr);
+    clear_group_review();
+    preview_canvas->clear();
+    preview_canvas->set_note(QString());
+    preview_img = QPixmap();
+    show_preview_facts({DisplayState::absent, QPixmap(), QPixmap(), nullptr});
+    show_preview_caption();
+    group_header_label->setText(QStringLiteral("No photo left in the table under this filter."));
+    set_why_text(QStringLiteral("Why Selected will appear here."));
+    feedback_status->clear();
+    update_full_view();
+    update_decision_buttons();
+}
+
+void TamselApp::loupe_follows_photo() {
+    if (!loupe) return;
+    if (!current_photo) {
+        loupe->close_loupe();
+        return;
+    }
+    loupe->show_path(current_photo->file_path, loupe_loader);
 }
 
 void TamselApp::show_verdict_outcome(const VerdictCommand::Outcome& outcome) {
@@ -184,8 +279,12 @@ void TamselApp::show_verdict_outcome(const VerdictCommand::Outcome& outcome) {
 
 void TamselApp::advance_after_verdict() {
     switch (current_view()) {
-    case View::Compare: compare_arrow(1); break;
-    case View::Loupe: break;  // the 100 % view keeps its frame
+    case View::Compare: compare_advance(); break;
+    case View::Loupe:
+        // The next photo at 100 %, as the full window goes through them.
+        step_in_table_order(1);
+        loupe_follows_photo();
+        break;
     default: step_in_table_order(1); break;
     }
 }
@@ -197,7 +296,7 @@ void TamselApp::step_in_table_order(int step) {
             status->setText(step > 0 ? QStringLiteral("Last photo") : QStringLiteral("First photo"));
             return;
         }
-        select_table_row(row);
+        show_table_row(row);
         return;
     }
     // Groups: through the frames of the group on show, then on to the next.
@@ -219,6 +318,7 @@ void TamselApp::step_in_table_order(int step) {
 }
 
 void TamselApp::go_to_next_unflagged() {
+    if (results_filter->rowCount() == 0) return;  // nothing on show: the key does nothing
     auto unflagged = [this](const PhotoRef& p) {
         return p && scan_review.verdict_or_empty(p->file_path).flag == history::Flag::none;
     };
@@ -228,7 +328,7 @@ void TamselApp::go_to_next_unflagged() {
         for (int i = 1; i <= rows; ++i) {
             const int row = (start + i + rows) % rows;
             if (unflagged(results_model->photo_at(results_filter->mapToSource(results_filter->index(row, 0)).row()))) {
-                select_table_row(row);
+                show_table_row(row);
                 return;
             }
         }
@@ -263,18 +363,28 @@ void TamselApp::switch_compare_side() {
     update_compare();
 }
 
-void TamselApp::on_verdict_changed(const std::string& file_path) {
-    const PhotoRef photo = [&]() -> PhotoRef {
-        for (const PhotoRef& p : results)
-            if (p && p->file_path == file_path) return p;
-        return nullptr;
-    }();
-    if (photo) results_model->verdict_changed(*photo);
-    if (current_group && photo && photo->group_id == current_group->group) refresh_your_pick_badges();
-    if (current_photo && current_photo->file_path == file_path) show_preview_caption();
+void TamselApp::on_verdicts_changed(const std::vector<std::string>& file_paths) {
+    // Once per key press, however many photos it changed.
+    results_model->verdicts_changed(file_paths);
+    const std::unordered_set<std::string_view> changed(file_paths.begin(), file_paths.end());
+    auto is_changed = [&](const PhotoRef& p) { return p && changed.count(p->file_path) > 0; };
+    if (current_group && std::any_of(current_group->items.begin(), current_group->items.end(), is_changed))
+        refresh_your_pick_badges();
+    if (is_changed(current_photo)) show_preview_caption();
     update_verdict_counter();
     update_full_view();
     if (compare) update_compare();
+}
+
+void TamselApp::keep_group_on_show() {
+    // In the group view the row of the group on show stays while it is on
+    // show, whatever a verdict on its frames does to the filter.
+    std::string kept;
+    if (results_model->layout() == ResultsModel::Layout::Groups && current_group) {
+        if (current_group->group == results_filter->kept_group()) return;
+        if (table_row_of_group(current_group->group) >= 0) kept = current_group->group;
+    }
+    results_filter->keep_group(kept);
 }
 
 void TamselApp::update_verdict_counter() {

@@ -46,9 +46,10 @@ void TamselApp::on_review_changed(ScanReview::Change change, const std::string& 
         if (current_group && current_group->group == group_id) refresh_your_pick_badges();
         break;
     case ScanReview::Change::on_show:
+        keep_group_on_show();
         break;
     case ScanReview::Change::verdict:
-        on_verdict_changed(group_id);
+        on_verdicts_changed(scan_review.changed_verdicts());
         break;
     }
     update_decision_buttons();

@@ -146,6 +146,7 @@ void ResultsModel::show_groups(const std::vector<GroupRef>& groups) {
     beginResetModel();
     layout_ = Layout::Groups;
     groups_ = groups;
+    photo_rows_stale_ = true;
     photos_.clear();
     source_.clear();
     positions_.resize(groups_.size());
@@ -157,6 +158,7 @@ void ResultsModel::show_photos(const std::vector<PhotoRef>& results) {
     beginResetModel();
     layout_ = Layout::Photos;
     groups_.clear();
+    photo_rows_stale_ = true;
     source_ = results;
     positions_ = photos_in_table_order(results);
     std::erase_if(positions_, [&](std::size_t p) { return results[p] && analysis::is_companion(*results[p]); });
@@ -175,6 +177,7 @@ void ResultsModel::append_groups(const std::vector<GroupRef>& groups) {
         const int row = static_cast<int>(i);
         beginInsertRows(QModelIndex(), row, row);
         groups_.insert(groups_.begin() + row, groups[i]);
+        photo_rows_stale_ = true;
         positions_.push_back(positions_.size());  // row i holds groups[i]
         endInsertRows();
     }
@@ -196,6 +199,7 @@ void ResultsModel::append_photos(const std::vector<PhotoRef>& results) {
         const int row = static_cast<int>(at - photos_.begin());
         beginInsertRows(QModelIndex(), row, row);
         photos_.insert(at, photo);
+        photo_rows_stale_ = true;
         positions_.insert(positions_.begin() + row, p);
         endInsertRows();
     }
@@ -262,17 +266,38 @@ void ResultsModel::reviewed_changed(const std::string& group_id) {
     }
 }
 
-void ResultsModel::verdict_changed(const analysis::PhotoResult& photo) {
-    const int rows = rowCount();
-    const int column = layout_ == Layout::Groups ? GROUP_VERDICT_COLUMN : PHOTO_VERDICT_COLUMN;
-    for (int row = 0; row < rows; ++row) {
+int ResultsModel::row_of_photo(const std::string& file_path) const {
+    if (photo_rows_stale_) {
+        photo_rows_.clear();
         if (layout_ == Layout::Groups) {
-            if (group_id_at(row) != photo.group_id || photo.group_id.empty()) continue;
-        } else if (photos_[static_cast<std::size_t>(row)]->file_path != photo.file_path) {
-            continue;
+            for (std::size_t row = 0; row < groups_.size(); ++row)
+                if (groups_[row])
+                    for (const PhotoRef& p : groups_[row]->items)
+                        if (p) photo_rows_.emplace(p->file_path, static_cast<int>(row));
+        } else {
+            photo_rows_.reserve(photos_.size());
+            for (std::size_t row = 0; row < photos_.size(); ++row)
+                if (photos_[row]) photo_rows_.emplace(photos_[row]->file_path, static_cast<int>(row));
         }
-        emit dataChanged(index(row, column), index(row, column));
-        return;
+        photo_rows_stale_ = false;
+    }
+    const auto found = photo_rows_.find(file_path);
+    return found == photo_rows_.end() ? -1 : found->second;
+}
+
+void ResultsModel::verdicts_changed(const std::vector<std::string>& file_paths) {
+    std::vector<int> rows;
+    rows.reserve(file_paths.size());
+    for (const std::string& path : file_paths)
+        if (const int row = row_of_photo(path); row >= 0) rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const int column = layout_ == Layout::Groups ? GROUP_VERDICT_COLUMN : PHOTO_VERDICT_COLUMN;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i + 1;
+        while (j < rows.size() && rows[j] == rows[j - 1] + 1) ++j;
+        emit dataChanged(index(rows[i], column), index(rows[j - 1], column));
+        i = j;
     }
 }
 
@@ -365,7 +390,16 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
 void ResultsFilter::set_filter(const std::string& filter) {
     if (filter == filter_) return;
     filter_ = filter;
+    kept_.clear();
     invalidateFilter();
+}
+
+void ResultsFilter::keep_group(const std::string& group_id) {
+    if (group_id == kept_) return;
+    kept_ = group_id;
+    // Only a verdict filter drops a group row on a verdict: under the others
+    // a group on show passes anyway.
+    if (is_verdict_filter(filter_)) invalidateRowsFilter();
 }
 
 QVariant ResultsModel::sort_key(int row, int column) const {
@@ -390,7 +424,8 @@ bool ResultsFilter::lessThan(const QModelIndex& left, const QModelIndex& right) 
 
 bool ResultsFilter::filterAcceptsRow(int source_row, const QModelIndex&) const {
     const auto* model = static_cast<const ResultsModel*>(sourceModel());
-    if (const GroupRef g = model->group_at(source_row)) return group_passes(*g, filter_, model->verdicts());
+    if (const GroupRef g = model->group_at(source_row))
+        return (!kept_.empty() && g->group == kept_) || group_passes(*g, filter_, model->verdicts());
     if (const PhotoRef p = model->photo_at(source_row)) return photo_passes(*p, filter_, model->verdicts());
     return false;
 }

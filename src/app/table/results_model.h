@@ -18,6 +18,7 @@
 #include <functional>
 #include <string_view>
 #include <map>
+#include <unordered_map>
 #include <set>
 #include <string>
 #include <vector>
@@ -143,8 +144,13 @@ public:
     // The rows showing `group_id` have changed reviewed state or reviewer's
     // pick (one row in the group view); with an empty id, every row has.
     void reviewed_changed(const std::string& group_id);
-    // The verdict of the photo at `file_path` changed: its row, or its group's.
-    void verdict_changed(const analysis::PhotoResult& photo);
+    // The verdicts of these photos changed: the verdict cells of their rows
+    // (a photo's own, or its group's) repaint, one signal per run of
+    // neighbouring rows, and the filter looks at those rows again.
+    void verdicts_changed(const std::vector<std::string>& file_paths);
+    // The row showing the photo at `file_path` (its group's row in the group
+    // view); -1 for none.
+    int row_of_photo(const std::string& file_path) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -171,6 +177,10 @@ private:
     std::vector<PhotoRef> photos_;
     std::vector<PhotoRef> source_;  // the result list the photo rows came from
     std::vector<std::size_t> positions_;
+    // file_path -> row, built when first asked for after the rows changed,
+    // so a verdict finds its row without going through them all.
+    mutable std::unordered_map<std::string, int> photo_rows_;
+    mutable bool photo_rows_stale_ = true;
     QPixmap tick_;
 };
 
@@ -178,8 +188,14 @@ private:
 class ResultsFilter final : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
+    // A new filter also lets go of the group kept.
     void set_filter(const std::string& filter);
     const std::string& filter() const { return filter_; }
+    // The group row with this id passes whatever the filter says ("": none),
+    // so that a verdict on the group on show does not take its row away
+    // while the reviewer is on it. The row it kept before goes if it fails.
+    void keep_group(const std::string& group_id);
+    const std::string& kept_group() const { return kept_; }
 
 protected:
     bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
@@ -187,6 +203,7 @@ protected:
 
 private:
     std::string filter_ = "All";
+    std::string kept_;
 };
 
 }  // namespace cull::app

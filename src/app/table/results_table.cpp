@@ -47,6 +47,7 @@ void TamselApp::populate_main_table() {
     // is refilled only when the view or the scan changed; a filter change
     // only filters again. The selection goes as the deleted rows would take it.
     tree->selectionModel()->clear();
+    results_filter->keep_group({});  // the group on show is opened again below
     const std::string filter = filter_var->currentText().toStdString();
 
     const ResultsModel::Layout layout_before = results_model->layout();

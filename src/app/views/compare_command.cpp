@@ -77,6 +77,31 @@ void TamselApp::compare_arrow(int arrow) {
     update_compare();
 }
 
+void TamselApp::compare_advance() {
+    if (!settle_compare()) return;
+    const auto& items = current_group->items;
+    if (compare_side == 1) {
+        const auto next = step_compare(items, current_photo, compare_right, 1);
+        if (!next) {
+            status->setText(QStringLiteral("Last frame of the group"));
+            return;
+        }
+        compare_right = items[static_cast<std::size_t>(*next)];
+        request_display_images();
+        update_compare();
+        return;
+    }
+    // The left frame is the photo on show: it moves as a card chosen would.
+    const auto next = step_compare(items, compare_right, current_photo, 1);
+    if (!next) {
+        status->setText(QStringLiteral("Last frame of the group"));
+        return;
+    }
+    select_grid_photo(items[static_cast<std::size_t>(*next)]);
+    request_display_images();
+    update_compare();
+}
+
 bool TamselApp::settle_compare() {
     if (!compare) return false;
     if (!current_group || !current_photo || !is_member(current_group->items, current_photo)) {

@@ -27,11 +27,33 @@ Loupe* Loupe::open(QWidget* host, const std::string& path, Focus focus, const Lo
     loupe->show();
     loupe->raise();
     loupe->setFocus(Qt::OtherFocusReason);
-    std::weak_ptr<PostBox> weak = loupe->post_box();
-    loader(path, [weak, loupe](QImage image) {
-        if (auto box = weak.lock()) box->post([loupe, image = std::move(image)]() mutable { loupe->arrived(std::move(image)); });
-    });
+    loupe->load(path, loader);
     return loupe;
+}
+
+void Loupe::load(const std::string& path, const Loader& loader) {
+    path_ = path;
+    std::weak_ptr<PostBox> weak = post_box();
+    loader(path, [weak, loupe = this, path](QImage image) {
+        if (auto box = weak.lock())
+            box->post([loupe, path, image = std::move(image)]() mutable {
+                if (loupe->path_ == path) loupe->arrived(std::move(image));
+            });
+    });
+}
+
+void Loupe::show_path(const std::string& path, const Loader& loader) {
+    if (path == path_) return;
+    const QImage& now = photo();
+    if (!now.isNull()) {
+        const QPointF share(centre().x() / now.width(), centre().y() / now.height());
+        focus_ = [share](QSize size) { return QPointF(share.x() * size.width(), share.y() * size.height()); };
+    }
+    loading_ = true;
+    set_photo(QImage());
+    set_note(QString());
+    set_message(QStringLiteral("Loading\u2026"));
+    load(path, loader);
 }
 
 void Loupe::arrived(QImage image) {

@@ -36,6 +36,13 @@ public:
     // Opens a loupe covering `host`, focused and loading.
     static Loupe* open(QWidget* host, const std::string& path, Focus focus, const Loader& loader);
 
+    // The photo on show, and another in its place: loaded as the first was,
+    // centred on the same point of it (as shares of its width and height),
+    // so one spot is checked frame after frame. A decode of a photo shown
+    // before that arrives later is dropped.
+    const std::string& path() const { return path_; }
+    void show_path(const std::string& path, const Loader& loader);
+
     bool loading() const { return loading_; }
     bool failed() const { return !loading_ && photo().isNull(); }
     const QImage& image() const { return photo(); }
@@ -53,10 +60,12 @@ protected:
 
 private:
     explicit Loupe(QWidget* host);
+    void load(const std::string& path, const Loader& loader);
     void arrived(QImage image);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Focus focus_;
+    std::string path_;
     bool loading_ = true;
 };
 

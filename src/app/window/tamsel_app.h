@@ -313,11 +313,34 @@ public:
     std::vector<PhotoRef> verdict_targets() const;
     // Applies `edit` to the targets; `advance` then moves to the next photo.
     void give_verdict(const VerdictEdit& edit, bool advance);
+    void give_verdict_to(const std::vector<PhotoRef>& targets, const VerdictEdit& edit, bool advance);
+    // A colour key: on for every target, or off when all have it already.
+    void give_label(history::ColorLabel label, bool advance);
     void pick_key(bool advance);       // P / Shift+P
     void accept_key();                 // Return: Accept AI Pick, flagged a pick
     void undo_verdict(bool redo);      // Ctrl+Z / Ctrl+Shift+Z
     void show_verdict_outcome(const VerdictCommand::Outcome& outcome);
-    // Shift with a verdict key: the next photo where the key was pressed.
+    // One verdict step (a key's, an undo's), its outcome shown; then, when
+    // the filter took the rows on show out of the photo view, the row now in
+    // their place is on show (follow_filtered_table). True when that moved.
+    bool run_verdict_step(const std::function<VerdictCommand::Outcome(VerdictCommand&)>& step);
+    // The photo view's row on show (the photo on show's, else the first
+    // selected); -1 in the group view or with no row selected.
+    int photo_table_spot() const;
+    // After a verdict: with no row left selected, row `spot` (the last row
+    // when fewer are left) is made current, selected and shown; with no row
+    // left, nothing is shown. True when it moved.
+    bool follow_filtered_table(int spot);
+    // The photo view's row made current and selected, its photo on show
+    // (a grouped photo too, rather than its group's AI pick).
+    void show_table_row(int row);
+    // Nothing on show: the preview, the cards and the views over them emptied.
+    void show_no_photo();
+    // The 100 % view, when open, shows the photo on show (closes without one).
+    void loupe_follows_photo();
+    // Shift with a verdict key: the next photo where the key was pressed (at
+    // 100 % the next in the table's order, in compare the next frame on the
+    // side with the bar).
     void advance_after_verdict();
     // The next (1) or previous (-1) photo in the table's order: the next
     // row of the photo view; in the group view the next frame of the group,
@@ -325,8 +348,11 @@ public:
     void step_in_table_order(int step);
     void go_to_next_unflagged();       // Shift+N
     void switch_compare_side();        // Tab in compare
-    // What the window repaints when a photo's verdict changed.
-    void on_verdict_changed(const std::string& file_path);
+    // What the window repaints when photos' verdicts changed: once per step.
+    void on_verdicts_changed(const std::vector<std::string>& file_paths);
+    // The group view keeps the row of the group on show under a verdict
+    // filter (ResultsFilter::keep_group).
+    void keep_group_on_show();
     void update_verdict_counter();
     // "✔ ★★★ Green" for the photo ("" without a verdict).
     QString verdict_badge(const PhotoRef& photo) const;
@@ -432,6 +458,10 @@ public:
     // An arrow in compare (0 Left, 1 Right, 2 Up, 3 Down): Right / Left step
     // the right-hand frame; at 100 % every arrow moves both frames.
     void compare_arrow(int arrow);
+    // Shift with a verdict key in compare: the next frame of the group on
+    // the side with the bar, passing over the other side's; at the end of
+    // the group the frame stays.
+    void compare_advance();
     QPointer<CompareView> compare;  // the open compare view, if any
     PhotoRef compare_right;         // its right-hand frame
 
