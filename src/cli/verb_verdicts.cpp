@@ -344,8 +344,8 @@ int set_verdicts(const VerdictsArgs& a, std::ostream& out, std::ostream& err) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string text = text_line(a.files[i], lines[i].verdict, false);
         if (targets[i].named_companion)
-            text.insert(text.size() - 1,
-                        "\t(given to its RAW, " + terminal_safe(fs::path(lines[i].file.path).filename().string()) + ")");
+            text.insert(text.size() - 1, "\t(given to its RAW, " +
+                                             terminal_safe(fs::path(lines[i].file.path).filename().string()) + ")");
         out << text;
     }
     out.flush();

@@ -15,16 +15,39 @@ ScanReview::Installed ScanReview::prepare(std::vector<PhotoRef> results, std::fi
     Installed scan;
     scan.groups = build_group_summaries(results);
     if (book) scan.restored = restore_review(*book, folder, scan.groups);
+    if (verdicts) scan.journal_read_time = verdicts->read_time();
+    const auto restore = [&](const std::string& file_path, const history::FileIdentity& file,
+                             const history::VerdictLine& line) {
+        scan.line_times[file_path] = line.time;
+        if (const auto found = verdicts->find(file))
+            scan.verdicts[file_path] = PhotoVerdict{found->verdict, found->earlier_version, false};
+    };
     for (const PhotoRef& record : results) {
         if (!record) continue;
         if (const std::string raw = analysis::companion_raw_path(*record); !raw.empty())
             scan.companions[raw] = record;
         std::optional<history::FileIdentity> identity = history::file_identity(record->file_path);
         if (!identity) continue;
-        if (verdicts)
-            if (const auto found = verdicts->find(*identity))
-                scan.verdicts[record->file_path] = PhotoVerdict{found->verdict, found->earlier_version, false};
+        if (verdicts && !analysis::is_companion(*record))
+            if (const history::VerdictLine* line = verdicts->line_for(identity->path))
+                restore(record->file_path, *identity, *line);
         scan.identities.emplace(record->file_path, std::move(*identity));
+    }
+    // A companion's own line (given before pairs were one photo, or with
+    // pairing off) stands for the pair while its RAW has none. The RAW may be
+    // in another stretch of a running scan: then it is looked at here.
+    if (verdicts) {
+        for (const auto& [raw, companion] : scan.companions) {
+            const auto companion_file = scan.identities.find(companion->file_path);
+            if (companion_file == scan.identities.end()) continue;
+            const history::VerdictLine* line = verdicts->line_for(companion_file->second.path);
+            if (!line) continue;
+            const auto raw_in = scan.identities.find(raw);
+            const std::optional<history::FileIdentity> raw_file =
+                raw_in != scan.identities.end() ? raw_in->second : history::file_identity(raw);
+            if (raw_file && verdicts->line_for(raw_file->path)) continue;
+            restore(raw, companion_file->second, *line);
+        }
     }
     scan.results = std::move(results);
     scan.folder = std::move(folder);
@@ -52,6 +75,7 @@ void ScanReview::clear() {
 }
 
 void ScanReview::install(Installed scan) {
+    restore_given(scan);
     results_ = std::move(scan.results);
     groups_ = std::move(scan.groups);
     folder_ = std::move(scan.folder);
@@ -76,6 +100,7 @@ void ScanReview::append(Installed stretch) {
         profile_ = std::move(stretch.profile);
     }
     if (stretch.book) book_ = std::move(stretch.book);
+    restore_given(stretch);
     results_.insert(results_.end(), std::make_move_iterator(stretch.results.begin()),
                     std::make_move_iterator(stretch.results.end()));
     // Each group where the whole scan's list puts it (stacks first), so that
@@ -101,6 +126,54 @@ void ScanReview::append(Installed stretch) {
     companions_.merge(stretch.companions);
     complete_ = false;
     tell(Change::appended);
+}
+
+void ScanReview::remember_given(const std::string& file_path) {
+    const history::FileIdentity* file = identity_of(file_path);
+    const PhotoVerdict* held = verdict_of(file_path);
+    given_[file ? file->path : file_path] =
+        Given{file_path, file ? std::optional<history::FileIdentity>(*file) : std::nullopt,
+              held ? *held : PhotoVerdict{}, history::verdict_time_now()};
+}
+
+// The journal's line wins when it is at least as new as the verdict given
+// here; a saved verdict given before the journal was read is in it already.
+// The second granularity of the times errs towards the verdict on screen,
+// which is then the line's own.
+void ScanReview::restore_given(Installed& scan) {
+    if (given_.empty()) return;
+    std::map<std::string, std::string> by_path;  // canonical path -> file_path
+    for (const auto& [file_path, file] : scan.identities) by_path.emplace(file.path, file_path);
+    for (const PhotoRef& record : scan.results)
+        if (record) by_path.emplace(record->file_path, record->file_path);
+    for (auto it = given_.begin(); it != given_.end();) {
+        const Given& given = it->second;
+        auto target = by_path.find(it->first);
+        if (target == by_path.end()) target = by_path.find(given.file_path);
+        if (target != by_path.end()) {
+            const std::string& file_path = target->second;
+            const auto line = scan.line_times.find(file_path);
+            const bool newer_than_line = line == scan.line_times.end() || given.time >= line->second;
+            const bool maybe_unread = given.held.unsaved || given.time >= scan.journal_read_time;
+            if (newer_than_line && maybe_unread) {
+                if (given.held.verdict.empty() && !given.held.unsaved) {
+                    scan.verdicts.erase(file_path);
+                } else {
+                    PhotoVerdict held = given.held;
+                    const auto now = scan.identities.find(file_path);
+                    if (given.file && now != scan.identities.end() &&
+                        (given.file->size != now->second.size || given.file->mtime_ns != now->second.mtime_ns))
+                        held.earlier_version = true;
+                    scan.verdicts[file_path] = held;
+                }
+            }
+        }
+        // Only the journal holds a saved verdict from before its read.
+        if (!given.held.unsaved && given.time < scan.journal_read_time)
+            it = given_.erase(it);
+        else
+            ++it;
+    }
 }
 
 void ScanReview::complete_scan() {
@@ -170,6 +243,7 @@ void ScanReview::set_verdicts(const std::vector<VerdictSet>& changes, bool saved
             verdicts_.erase(change.file_path);
         else
             verdicts_[change.file_path] = PhotoVerdict{change.verdict, false, !saved};
+        remember_given(change.file_path);
         if (changed.insert(change.file_path).second) changed_verdicts_.push_back(change.file_path);
     }
     if (changed_verdicts_.empty()) return;

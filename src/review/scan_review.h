@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,12 +68,19 @@ public:
         std::map<std::string, PhotoVerdict> verdicts;
         // RAW+JPEG pairs: each RAW's file_path -> its companion's record.
         std::map<std::string, PhotoRef> companions;
+        // When the journal was read ("" when it was not), and the time of
+        // the journal's latest line for each record's file (by file_path),
+        // so that a verdict on screen and a line can be told apart by age.
+        std::string journal_read_time;
+        std::map<std::string, std::string> line_times;
     };
 
     // Reads the history's decisions for a scan's groups: the matching of
     // recorded decisions to a scan, run on the worker that has the results.
     // `verdicts` (null: none) is the journal read; each record's file is
-    // looked at (stat) to match it, so this runs on a worker.
+    // looked at (stat) to match it, so this runs on a worker. A pair's
+    // verdict is its RAW's: a line naming its companion counts only while
+    // the RAW has no line at all.
     static Installed prepare(std::vector<PhotoRef> results, std::filesystem::path folder,
                              std::string profile, std::shared_ptr<history::DecisionBook> book,
                              const history::VerdictBook* verdicts = nullptr);
@@ -81,6 +89,10 @@ public:
     // Everything emptied (a scan starts, or ended without results). The
     // decision book of the last scan is kept: decisions outlive scans.
     void clear();
+    // A verdict given in this review that the journal the scan read may not
+    // hold (unsaved, or given after the read) stays on its photo, matched by
+    // canonical path, over the journal's older lines; so do those of an
+    // earlier scan, through clear(), a re-scan or another folder's scan.
     void install(Installed scan);
     // A stretch of a running scan's settled records, as prepare() made it
     // from them: added after those already in, with what it restored. The
@@ -178,6 +190,17 @@ private:
     std::map<std::string, PhotoVerdict> verdicts_;
     std::map<std::string, PhotoRef> companions_;
     std::vector<std::string> changed_verdicts_;
+    // Verdicts given in this review, by canonical path (the file_path when
+    // its file had no identity): kept while the journal may lack them.
+    struct Given {
+        std::string file_path;
+        std::optional<history::FileIdentity> file;  // as it was when given
+        PhotoVerdict held;                         // an empty, saved one: taken off
+        std::string time;                          // verdict_time_now() when given
+    };
+    std::map<std::string, Given> given_;
+    void remember_given(const std::string& file_path);
+    void restore_given(Installed& scan);
     bool complete_ = false;
     int current_group_index_ = -1;
     GroupRef current_group_;

@@ -634,5 +634,84 @@ TEST_F(VerdictsTest, AJournalThatCannotBeWrittenKeepsTheVerdictMarkedUnsaved) {
     EXPECT_TRUE(app->status->text().startsWith("The verdict could not be saved"));
 }
 
+
+// A verdict the journal could not take survives a re-scan, still marked
+// unsaved; a photo unreadable since the scan is looked at again when it is
+// given one, and said to be unsaved when it still cannot be read.
+TEST_F(VerdictsTest, UnsavedVerdictsOutliveARescanAndAnUnreadablePhotoSaysSo) {
+    press(Qt::Key_P);  // a, saved
+    TempDir blocked;
+    { std::ofstream(blocked / "Brevant Photo Culling") << "not a folder"; }
+    ::setenv("XDG_DATA_HOME", blocked.path().c_str(), 1);
+    press(Qt::Key_X);
+    ::setenv("XDG_DATA_HOME", data_home.path().c_str(), 1);
+    ASSERT_EQ(verdict("a.jpg"), "\u2716 (unsaved)");
+    scan();
+    EXPECT_EQ(verdict("a.jpg"), "\u2716 (unsaved)") << "over the journal's older pick";
+    EXPECT_EQ(app->verdict_counter_label->text(), "Picked 0 \u00B7 Rejected 1 \u00B7 Unflagged 5");
+
+    // solo.jpg is gone while the folder is scanned.
+    const std::filesystem::path solo = photos / "solo.jpg";
+    const std::string bytes = [&] {
+        std::ifstream in(solo, std::ios::binary | std::ios::ate);
+        std::string all(static_cast<std::size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        in.read(all.data(), static_cast<std::streamsize>(all.size()));
+        return all;
+    }();
+    std::filesystem::remove(solo);
+    scan();
+    choose_view(QStringLiteral("All Photos"));
+    click_row(*app, row("photo::" + solo.string()));
+    const int lines = journal_lines();
+    press(Qt::Key_4);
+    EXPECT_EQ(verdict("solo.jpg"), "\u2605\u2605\u2605\u2605 (unsaved)");
+    EXPECT_EQ(journal_lines(), lines);
+    EXPECT_TRUE(app->status->text().contains("solo.jpg cannot be read")) << app->status->text().toStdString();
+
+    // Back, it takes the verdict: written for the file as it is now.
+    write_bytes(solo, bytes);
+    press(Qt::Key_5);
+    EXPECT_EQ(verdict("solo.jpg"), "\u2605\u2605\u2605\u2605\u2605");
+    EXPECT_EQ(journal_lines(), lines + 1);
+    scan();
+    EXPECT_EQ(verdict("solo.jpg"), "\u2605\u2605\u2605\u2605\u2605");
+}
+
+// A RAW+JPEG pair is one photo for the counter too: its verdict is its RAW's
+// line, its JPEG's only while the RAW has none.
+TEST_F(VerdictsTest, APairCountsOnceWhicheverFileItsLineNames) {
+    const auto pair = [&](const std::string& stem) {
+        auto raw = std::make_shared<analysis::PhotoResult>(*photo({stem + ".dng", 50.0, "", false}));
+        raw->extension = ".dng";
+        write_bytes(raw->file_path, "raw " + stem);
+        auto companion = std::make_shared<analysis::PhotoResult>(*photo({stem + ".jpg", 50.0, ""}));
+        companion->why_selected = "Companion of " + stem + ".dng";
+        shoot.push_back(*raw);
+        shoot.push_back(*companion);
+    };
+    pair("p");
+    pair("q");
+    const auto line = [&](const char* name, history::Flag flag) {
+        const auto file = history::file_identity(photos / name);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(history::append_verdicts(data_home / "Brevant Photo Culling" / "verdicts.jsonl",
+                                             {{*file, history::Verdict{flag, 0, history::ColorLabel::none},
+                                               photos.path().string(), history::verdict_time_now()}})
+                        .ok);
+    };
+    line("p.jpg", history::Flag::pick);    // as `verdicts --set` on a JPEG once wrote
+    line("q.dng", history::Flag::reject);
+    line("q.jpg", history::Flag::pick);
+    use_shoot(*app);
+    app->scan_folder();
+    finish_scans();
+    ASSERT_EQ(app->results.size(), 10u);
+
+    EXPECT_EQ(verdict("p.dng"), "\u2714");
+    EXPECT_EQ(verdict("q.dng"), "\u2716");
+    EXPECT_EQ(app->verdict_counter_label->text(), "Picked 1 \u00B7 Rejected 1 \u00B7 Unflagged 6");
+}
+
 }  // namespace
 }  // namespace cull::test

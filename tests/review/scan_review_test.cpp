@@ -14,6 +14,7 @@
 
 #include "analysis/vocabulary.h"
 #include "history/decision_book.h"
+#include "history/verdict_journal.h"
 #include "support/fixtures.h"
 
 namespace cull::review {
@@ -188,6 +189,151 @@ TEST_F(ScanReviewTest, StretchesAppendedEqualOneInstall) {
     review.complete_scan();
     EXPECT_TRUE(review.complete());
     EXPECT_EQ(heard.back().first, ScanReview::Change::completed);
+}
+
+
+// Verdicts across re-scans: the journal's lines restore them, but a verdict
+// given here that the journal may not hold (unsaved, or given after the
+// scan read it) stays, unless the journal has a newer line.
+class ScanReviewVerdicts : public ScanReviewTest {
+protected:
+    fs::path journal = tmp / "verdicts.jsonl";
+
+    void SetUp() override {
+        ScanReviewTest::SetUp();
+        for (const PhotoRef& r : results) test::write_bytes(r->file_path, r->file_name);
+    }
+    // A line another process wrote at `time`.
+    void line(const std::string& name, history::Verdict verdict, const std::string& time) {
+        const std::optional<history::FileIdentity> file = history::file_identity(shoot / name);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(history::append_verdicts(journal, {{*file, verdict, shoot.string(), time}}).ok);
+    }
+    history::VerdictBook read() {
+        std::optional<history::VerdictBook> book = history::VerdictBook::read(journal);
+        EXPECT_TRUE(book);
+        return book ? std::move(*book) : history::VerdictBook{};
+    }
+    void rescan(const history::VerdictBook& book) {
+        review.clear();
+        review.install(ScanReview::prepare(results, shoot, "Auto Detect", nullptr, &book));
+    }
+    std::string shown(const std::string& name) const {
+        const ScanReview::PhotoVerdict* held = review.verdict_of((shoot / name).string());
+        if (!held) return "-";
+        return history::verdict_text(held->verdict) + (held->unsaved ? " unsaved" : "") +
+               (held->earlier_version ? " earlier" : "");
+    }
+};
+
+constexpr const char* LONG_AGO = "2001-01-01T00:00:00Z";
+constexpr const char* LATER = "2999-01-01T00:00:00Z";
+const history::Verdict PICK{history::Flag::pick, 0, history::ColorLabel::none};
+const history::Verdict REJECT{history::Flag::reject, 0, history::ColorLabel::none};
+const history::Verdict TWO_STARS{history::Flag::none, 2, history::ColorLabel::none};
+
+TEST_F(ScanReviewVerdicts, UnsavedVerdictsOutliveARescanOverOlderLines) {
+    line("a.jpg", REJECT, LONG_AGO);
+    line("b.jpg", REJECT, LONG_AGO);
+    rescan(read());
+    ASSERT_EQ(shown("a.jpg"), "\u2716");
+    // The journal cannot be written: these are unsaved.
+    review.set_verdict((shoot / "a.jpg").string(), PICK, false);
+    review.set_verdict((shoot / "b.jpg").string(), PICK, false);
+    review.set_verdict((shoot / "c.jpg").string(), TWO_STARS, false);
+    // Meanwhile another window gave b a newer verdict.
+    line("b.jpg", TWO_STARS, LATER);
+
+    rescan(read());
+    EXPECT_EQ(shown("a.jpg"), "\u2714 unsaved") << "over the journal's older line";
+    EXPECT_EQ(shown("b.jpg"), "\u2605\u2605") << "the newer line wins";
+    EXPECT_EQ(shown("c.jpg"), "\u2605\u2605 unsaved");
+
+    // A scan of another folder does not drop them: back in this one, they
+    // are there still; a changed file's verdict is an earlier version's.
+    review.clear();
+    review.install(
+        ScanReview::prepare({photo(tmp.path(), "elsewhere.jpg", "", 50)}, tmp.path(), "Auto Detect", nullptr));
+    EXPECT_EQ(review.verdicts().size(), 0u);
+    test::write_bytes(shoot / "c.jpg", "changed since");
+    rescan(read());
+    EXPECT_EQ(shown("a.jpg"), "\u2714 unsaved");
+    EXPECT_EQ(shown("c.jpg"), "\u2605\u2605 unsaved earlier");
+
+    // Saved at last, the journal's line is the verdict from then on.
+    review.set_verdict((shoot / "a.jpg").string(), REJECT, true);
+    line("a.jpg", REJECT, history::verdict_time_now());
+    rescan(read());
+    EXPECT_EQ(shown("a.jpg"), "\u2716");
+}
+
+// The end of a scan installs what the journal said when the worker read it:
+// verdicts given on the rows already on screen after that read stay, a
+// verdict taken off included.
+TEST_F(ScanReviewVerdicts, VerdictsGivenAfterTheJournalWasReadAreKept) {
+    line("a.jpg", REJECT, LONG_AGO);
+    line("d.jpg", REJECT, LONG_AGO);
+    const history::VerdictBook before = read();
+    review.append(ScanReview::prepare({results.begin(), results.begin() + 4}, shoot, "Auto Detect", nullptr,
+                                      &before));
+    ASSERT_EQ(shown("a.jpg"), "\u2716");
+    const history::VerdictBook at_the_end = read();  // the worker reads the journal
+    review.set_verdict((shoot / "a.jpg").string(), history::Verdict{}, true);
+    line("a.jpg", history::Verdict{}, history::verdict_time_now());
+    review.set_verdict((shoot / "b.jpg").string(), PICK, true);
+    line("b.jpg", PICK, history::verdict_time_now());
+    // A line another process wrote after the read is not seen; d keeps the
+    // journal's as read.
+    line("d.jpg", PICK, history::verdict_time_now());
+
+    review.install(ScanReview::prepare(results, shoot, "Auto Detect", nullptr, &at_the_end));
+    EXPECT_EQ(shown("a.jpg"), "-");
+    EXPECT_EQ(shown("b.jpg"), "\u2714");
+    EXPECT_EQ(shown("d.jpg"), "\u2716");
+    EXPECT_EQ(review.verdicts().size(), 2u);
+}
+
+TEST_F(ScanReviewVerdicts, APairsVerdictIsItsRawsAndItsCompanionsLineOnlyWithoutOne) {
+    const auto pair_of = [&](const std::string& stem) {
+        PhotoRef raw = photo(shoot, stem + ".dng", "", 50, cat::REVIEW);
+        analysis::PhotoResult jpeg = *raw;
+        jpeg.file_name = stem + ".JPG";
+        jpeg.file_path = (shoot / jpeg.file_name).string();
+        jpeg.why_selected = "Companion of " + raw->file_name;
+        test::write_bytes(raw->file_path, "raw " + stem);
+        test::write_bytes(jpeg.file_path, "jpeg " + stem);
+        // The companion first, as a name in capitals sorts.
+        return std::vector<PhotoRef>{std::make_shared<const analysis::PhotoResult>(jpeg), raw};
+    };
+    results.clear();
+    for (const char* stem : {"p", "q", "r", "s"})
+        for (PhotoRef& r : pair_of(stem)) results.push_back(std::move(r));
+    line("p.JPG", PICK, LONG_AGO);                                              // the RAW has none
+    line("q.JPG", PICK, LATER);
+    line("q.dng", REJECT, LONG_AGO);                                            // the RAW's wins, however old
+    line("r.JPG", PICK, LONG_AGO);
+    line("r.dng", history::Verdict{}, LONG_AGO);                                // taken off on the RAW
+    line("s.dng", TWO_STARS, LONG_AGO);
+    const history::VerdictBook book = read();
+
+    const auto check = [&](const char* how) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(shown("p.dng"), "\u2714");
+        EXPECT_EQ(shown("q.dng"), "\u2716");
+        EXPECT_EQ(shown("r.dng"), "-");
+        EXPECT_EQ(shown("s.dng"), "\u2605\u2605");
+        for (const char* jpeg : {"p.JPG", "q.JPG", "r.JPG", "s.JPG"}) EXPECT_EQ(shown(jpeg), "-") << jpeg;
+        EXPECT_EQ(review.verdicts().size(), 3u) << "a pair counts once";
+        EXPECT_EQ(review.verdict_map().size(), 3u);
+    };
+    review.install(ScanReview::prepare(results, shoot, "Auto Detect", nullptr, &book));
+    check("installed");
+
+    // Streamed, a companion may come in a stretch before its RAW's.
+    review.clear();
+    review.append(ScanReview::prepare({results.begin(), results.begin() + 1}, shoot, "Auto Detect", nullptr, &book));
+    review.append(ScanReview::prepare({results.begin() + 1, results.end()}, shoot, "Auto Detect", nullptr, &book));
+    check("streamed");
 }
 
 }  // namespace

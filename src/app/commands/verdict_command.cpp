@@ -1,9 +1,12 @@
 #include "app/commands/verdict_command.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "history/decision_book.h"
 #include "history/verdict_journal.h"
 
 namespace cull::app {
@@ -59,14 +62,27 @@ VerdictCommand::Outcome VerdictCommand::redo() { return write(undo_.redo()); }
 VerdictCommand::Outcome VerdictCommand::write(const review::VerdictStep& step) {
     Outcome outcome;
     std::vector<history::VerdictLine> lines;
-    const std::string folder = review_.folder().string();
+    // The folder as the decisions name it: absolute and canonical, whatever was typed.
+    const std::string folder = history::DecisionBook::folder_key(review_.folder());
     const std::string time = history::verdict_time_now();
+    // Written, and not: a file that could not be read when scanned is
+    // looked at again now; one still unreadable has no version to give the
+    // verdict to, so it stays on screen only.
+    std::vector<ScanReview::VerdictSet> written;
+    std::vector<ScanReview::VerdictSet> unreadable;
+    written.reserve(step.size());
     for (const review::VerdictChange& change : step) {
         if (change.before == change.after) continue;
-        // A file that could not be read when scanned has no identity to
-        // restore by; its verdict lives for this scan only.
-        if (const history::FileIdentity* file = review_.identity_of(change.file_path))
-            lines.push_back({*file, change.after, folder, time});
+        ++outcome.changed;
+        std::optional<history::FileIdentity> now;
+        const history::FileIdentity* file = review_.identity_of(change.file_path);
+        if (!file && (now = history::file_identity(change.file_path))) file = &*now;
+        if (!file) {
+            unreadable.push_back({change.file_path, change.after});
+            continue;
+        }
+        lines.push_back({*file, change.after, folder, time});
+        written.push_back({change.file_path, change.after});
     }
     bool saved = true;
     if (!lines.empty()) {
@@ -79,15 +95,18 @@ VerdictCommand::Outcome VerdictCommand::write(const review::VerdictStep& step) {
             outcome.error = QString::fromStdString(appended.error);
         }
     }
-    // The whole step into the review at once: one repaint, however many rows.
-    std::vector<ScanReview::VerdictSet> changes;
-    changes.reserve(step.size());
-    for (const review::VerdictChange& change : step) {
-        if (change.before == change.after) continue;
-        changes.push_back({change.file_path, change.after});
-        ++outcome.changed;
+    if (!unreadable.empty()) {
+        const QString name =
+            QString::fromStdString(std::filesystem::path(unreadable.front().file_path).filename().string());
+        const QString unread =
+            unreadable.size() == 1
+                ? QStringLiteral("%1 cannot be read.").arg(name)
+                : QStringLiteral("%1 and %2 more photos cannot be read.").arg(name).arg(unreadable.size() - 1);
+        outcome.error = outcome.error.isEmpty() ? unread : outcome.error + QLatin1Char(' ') + unread;
     }
-    if (!changes.empty()) review_.set_verdicts(changes, saved);
+    // The whole step into the review at once: one repaint, however many rows.
+    if (!written.empty()) review_.set_verdicts(written, saved);
+    if (!unreadable.empty()) review_.set_verdicts(unreadable, false);
     return outcome;
 }
 
