@@ -195,31 +195,41 @@ TEST(SettledStretches, JoinIntoTheReturnedListOnGroupingTables) {
 }
 
 // Pairs: a companion's record is its RAW's, so it settles with it, also
-// when it comes first in the list (x.jpg before x.nef).
+// when it comes first in the list (x.jpg before x.nef). A RAW without a
+// preview decides its pair only once read: its companion is final only then,
+// as a companion or, when it shows another picture (m.jpg), as a photo.
 TEST(SettledStretches, CompanionsSettleWithTheirRaws) {
-    test::TempDir dir;
-    for (unsigned k = 1; k <= 3; ++k) {
-        const input::RgbImage frame = scenes::scene_frame(2, 1.0, k);
-        test::write_dng_of(dir / ("IMG_" + std::to_string(k) + ".dng"), frame);
-        test::write_image(dir / ("IMG_" + std::to_string(k) + ".jpg"), frame, "[Q=92]");
-    }
-    const input::RgbImage other = scenes::scene_frame(8);
-    test::write_image(dir / "x.jpg", other, "[Q=92]");
-    test::write_dng_of(dir / "x.nef", other);
-    scenes::write_scene(dir / "z.jpg", 5);
-    for (int jobs : {1, 2}) {
-        SCOPED_TRACE(jobs);
-        Stretches got;
-        AnalyzeOptions options;
-        options.jobs = jobs;
-        options.settled = got.callback();
-        const auto results = analyze_folder(dir.path(), "Auto Detect", {}, {}, options);
-        ASSERT_EQ(results.size(), 9u);
-        EXPECT_EQ(results[6].why_selected, "Companion of x.nef");
-        EXPECT_EQ(results[1].why_selected, "Companion of IMG_1.dng");
-        EXPECT_EQ(got.faults, std::vector<std::string>{});
-        EXPECT_EQ(rows(got.joined), rows(results));
-        EXPECT_EQ(got.total, 9u);  // files, companions among them
+    for (bool with_preview : {true, false}) {
+        SCOPED_TRACE(with_preview ? "RAWs with a preview" : "RAWs without a preview");
+        test::TempDir dir;
+        for (unsigned k = 1; k <= 3; ++k) {
+            const input::RgbImage frame = scenes::scene_frame(2, 1.0, k);
+            test::write_dng_of(dir / ("IMG_" + std::to_string(k) + ".dng"), frame, with_preview);
+            test::write_image(dir / ("IMG_" + std::to_string(k) + ".jpg"), frame, "[Q=92]");
+        }
+        const input::RgbImage other = scenes::scene_frame(8);
+        test::write_image(dir / "x.jpg", other, "[Q=92]");
+        test::write_dng_of(dir / "x.nef", other, with_preview);
+        test::write_image(dir / "m.jpg", scenes::scene_frame(5), "[Q=92]");
+        test::write_dng_of(dir / "m.nef", scenes::scene_frame(11), with_preview);
+        scenes::write_scene(dir / "z.jpg", 5);
+        for (int jobs : {1, 2}) {
+            SCOPED_TRACE(jobs);
+            Stretches got;
+            AnalyzeOptions options;
+            options.jobs = jobs;
+            options.settled = got.callback();
+            const auto results = analyze_folder(dir.path(), "Auto Detect", {}, {}, options);
+            ASSERT_EQ(results.size(), 11u);
+            std::map<std::string, std::string> why;
+            for (const auto& r : results) why[r.file_name] = r.why_selected;
+            EXPECT_EQ(why["x.jpg"], "Companion of x.nef");
+            EXPECT_EQ(why["IMG_1.jpg"], "Companion of IMG_1.dng");
+            EXPECT_FALSE(why["m.jpg"].starts_with("Companion")) << why["m.jpg"];
+            EXPECT_EQ(got.faults, std::vector<std::string>{});
+            EXPECT_EQ(rows(got.joined), rows(results));
+            EXPECT_EQ(got.total, 11u);  // files, companions among them
+        }
     }
 }
 
