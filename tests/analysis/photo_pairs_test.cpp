@@ -598,6 +598,87 @@ TEST(AnalyzePairs, AStopAmongOpenPairsEndsTheAnalysis) {
     }
 }
 
+// Real camera DNGs, which hold no embedded preview, each beside a JPEG
+// developed from it as a camera's would be: the RAW+JPEG shoot has the
+// groups, categories, picks and RAW report rows of its RAWs alone.
+TEST(AnalyzePairs, CorpusShootIsItsRawsAlone) {
+    const auto corpus = test::corpus_dir();
+    if (!corpus || !fs::is_directory(*corpus / "raw")) GTEST_SKIP() << "no RAW corpus";
+    std::vector<fs::path> dngs;
+    for (const auto& entry : fs::directory_iterator(*corpus / "raw"))
+        if (entry.path().extension() == ".dng") dngs.push_back(entry.path());
+    if (dngs.empty()) GTEST_SKIP() << "no DNG files in the corpus";
+    std::sort(dngs.begin(), dngs.end());
+
+    // Each DNG's JPEG: its analysis frame, saved once.
+    test::TempDir developed;
+    std::map<fs::path, fs::path> jpeg_of;
+    std::map<fs::path, FrameHash> analysis_hash;
+    for (const fs::path& dng : dngs) {
+        const auto frame = input::safe_read_image(dng);
+        ASSERT_TRUE(frame.has_value()) << dng;
+        jpeg_of[dng] = developed / (dng.stem().string() + ".jpg");
+        test::write_image(jpeg_of[dng], *frame, "[Q=92]");
+        analysis_hash[dng] = perceptual_hash(*frame);
+    }
+    // The pairs are found from the RAWs' own analysis hashes.
+    for (const fs::path& dng : dngs) {
+        for (const fs::path& other : dngs) {
+            SCOPED_TRACE(dng.filename().string() + " against " + other.filename().string());
+            const auto hash = companion_hash(jpeg_of[other]);
+            ASSERT_TRUE(hash.has_value());
+            const int distance = hash_distance(analysis_hash[dng], *hash);
+            if (other == dng)
+                EXPECT_LE(distance, SIMILAR_MAX_DISTANCE / 2);
+            else
+                EXPECT_GT(distance, SIMILAR_MAX_DISTANCE + 4);
+        }
+    }
+
+    // Eight exposures, a run of copies of each DNG: bursts of pairs.
+    test::TempDir paired, alone;
+    constexpr std::size_t exposures = 8;
+    for (std::size_t k = 0; k < exposures; ++k) {
+        const fs::path& dng = dngs[k * dngs.size() / exposures];
+        const std::string stem = "IMG_000" + std::to_string(k + 1);
+        fs::create_symlink(dng, paired / (stem + ".dng"));
+        fs::create_symlink(dng, alone / (stem + ".dng"));
+        fs::copy_file(jpeg_of[dng], paired / (stem + ".JPG"));
+    }
+    const auto with_jpegs = analyze_folder(paired.path(), "Auto Detect");
+    const auto raws = analyze_folder(alone.path(), "Auto Detect");
+    ASSERT_EQ(with_jpegs.size(), 2 * exposures);
+    ASSERT_EQ(raws.size(), exposures);
+
+    std::vector<PhotoResult> raw_rows;
+    for (std::size_t i = 0; i < with_jpegs.size(); ++i) {
+        const PhotoResult& r = with_jpegs[i];
+        if (!is_companion(r)) {
+            raw_rows.push_back(r);
+            continue;
+        }
+        const auto raw = std::find_if(with_jpegs.begin(), with_jpegs.end(), [&](const PhotoResult& x) {
+            return x.file_path == companion_raw_path(r);
+        });
+        ASSERT_NE(raw, with_jpegs.end()) << r.file_name;
+        EXPECT_EQ(r.group_id, raw->group_id) << r.file_name;
+        EXPECT_EQ(r.category, raw->category) << r.file_name;
+        EXPECT_EQ(r.recommendation, raw->recommendation) << r.file_name;
+    }
+    EXPECT_EQ(companion_names(with_jpegs).size(), exposures);
+    EXPECT_EQ(rows_below(raw_rows, paired.path()), rows_below(raws, alone.path()));
+    std::set<std::string> groups;
+    for (const auto& r : raws)
+        if (!r.group_id.empty()) groups.insert(r.group_id);
+    EXPECT_FALSE(groups.empty());  // the runs of copies are bursts
+
+    const auto picks = group_ai_picks(with_jpegs);
+    const auto raw_picks = group_ai_picks(raws);
+    ASSERT_EQ(picks.size(), raw_picks.size());
+    for (const auto& [group, index] : raw_picks)
+        EXPECT_EQ(with_jpegs.at(picks.at(group)).file_name, raws[index].file_name) << group;
+}
+
 TEST(AiPick, CompanionsAreNeverAGroupsFrame) {
     auto rec = [](const char* name, double score, const char* why) {
         PhotoResult r{};
