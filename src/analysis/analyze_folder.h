@@ -20,6 +20,12 @@
 // Reading starts the files in list order, so the records become final from
 // the list's start: the settled callback receives them during the reading
 // pass, the last stretch when it ends, before the "Scoring" texts.
+//
+// RAW+JPEG pairs (pairing.h) whose RAW has a readable preview are found
+// before the first text. The others are decided while the files are read,
+// from the RAW's analysis hash, and the companion is then read as the
+// decision says; its text still comes in its place in the list, and its
+// record (like its RAW's) is final only once the pair is decided.
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
