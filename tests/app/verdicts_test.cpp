@@ -465,6 +465,20 @@ TEST_F(VerdictsTest, ShiftAtOneHundredPercentGoesToTheNextPhotoThere) {
     press(Qt::Key_X, Qt::NoModifier, app->loupe);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !app->loupe; })) << "no row left: nothing on show, the 100 % view closes";
     EXPECT_EQ(shown(), "");
+
+    // A decision that opens the next group: the 100 % view goes with it, so
+    // the next key acts on the photo it shows.
+    app->filter_var->setCurrentText(QStringLiteral("All"));
+    choose_view(QStringLiteral("Groups"));
+    app->next_group_check->setChecked(true);
+    click_row(*app, row("group::G001"));
+    press(Qt::Key_Z);
+    ASSERT_TRUE(app->loupe);
+    press(Qt::Key_Return, Qt::NoModifier, app->loupe);
+    EXPECT_EQ(app->current_group->group, "G002") << "G002 is not reviewed yet";
+    ASSERT_TRUE(app->loupe);
+    EXPECT_EQ(app->loupe->path(), app->current_photo->file_path);
+    app->next_group_check->setChecked(false);
 }
 
 // One key press is one step, however many rows are selected: one change

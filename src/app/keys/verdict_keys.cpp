@@ -194,7 +194,11 @@ bool TamselApp::run_verdict_step(const std::function<VerdictCommand::Outcome(Ver
     const int spot = photo_table_spot();
     VerdictCommand command(scan_review, verdict_undo);
     show_verdict_outcome(step(command));
-    return follow_filtered_table(spot);
+    const bool moved = follow_filtered_table(spot);
+    // Whatever moved on (the filter, a decision that opened the next group),
+    // the 100 % view shows what the next key acts on.
+    loupe_follows_photo();
+    return moved;
 }
 
 int TamselApp::photo_table_spot() const {
@@ -225,7 +229,6 @@ bool TamselApp::follow_filtered_table(int spot) {
         return true;
     }
     show_table_row(std::min(spot, rows - 1));
-    loupe_follows_photo();
     return true;
 }
 
