@@ -128,12 +128,23 @@ void ScanReview::append(Installed stretch) {
     tell(Change::appended);
 }
 
-void ScanReview::remember_given(const std::string& file_path) {
+void ScanReview::remember_given(const std::string& file_path, bool saved, const std::string& time) {
+    // A saved verdict outside a running scan is in the journal before any
+    // later scan reads it: only an older unsaved one is forgotten.
+    if (complete_ && saved && given_.empty()) return;
     const history::FileIdentity* file = identity_of(file_path);
+    const std::string& key = file ? file->path : file_path;
+    if (complete_ && saved) {
+        given_.erase(key);
+        return;
+    }
     const PhotoVerdict* held = verdict_of(file_path);
-    given_[file ? file->path : file_path] =
-        Given{file_path, file ? std::optional<history::FileIdentity>(*file) : std::nullopt,
-              held ? *held : PhotoVerdict{}, history::verdict_time_now()};
+    Given& given = given_[key];
+    given.file_path = file_path;
+    if (file) given.file = *file;
+    else given.file.reset();
+    given.held = held ? *held : PhotoVerdict{};
+    given.time = time;
 }
 
 // The journal's line wins when it is at least as new as the verdict given
@@ -237,13 +248,14 @@ void ScanReview::set_verdicts(const std::vector<VerdictSet>& changes, bool saved
     }
     changed_verdicts_.clear();
     std::set<std::string> changed;
+    const std::string now = history::verdict_time_now();
     for (const VerdictSet& change : changes) {
         if (!identities_.count(change.file_path) && !known_unread.count(change.file_path)) continue;
         if (change.verdict.empty() && saved)
             verdicts_.erase(change.file_path);
         else
             verdicts_[change.file_path] = PhotoVerdict{change.verdict, false, !saved};
-        remember_given(change.file_path);
+        remember_given(change.file_path, saved, now);
         if (changed.insert(change.file_path).second) changed_verdicts_.push_back(change.file_path);
     }
     if (changed_verdicts_.empty()) return;

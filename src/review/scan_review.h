@@ -199,7 +199,7 @@ private:
         std::string time;                          // verdict_time_now() when given
     };
     std::map<std::string, Given> given_;
-    void remember_given(const std::string& file_path);
+    void remember_given(const std::string& file_path, bool saved, const std::string& time);
     void restore_given(Installed& scan);
     bool complete_ = false;
     int current_group_index_ = -1;
