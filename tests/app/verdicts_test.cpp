@@ -169,6 +169,9 @@ TEST_F(VerdictsTest, EachKeyActsOnThePhotoOnShowInItsView) {
     ASSERT_GE(app->full_view->strip().size(), 2u);
     EXPECT_TRUE(app->full_view->strip()[0].verdict.startsWith("\u2716"));
     EXPECT_TRUE(app->full_view->strip()[1].current);
+    // Each neighbour's thumbnail is asked for, whatever group it is in.
+    for (const auto& cell : app->full_view->strip())
+        EXPECT_FALSE(cell.thumbnail.isNull()) << cell.name.toStdString() << " has no thumbnail";
     press(Qt::Key_Escape, Qt::NoModifier, app->full_view);
 
     // A text field keeps its letters.

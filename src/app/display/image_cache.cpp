@@ -88,6 +88,21 @@ void TamselApp::request_display_images() {
     std::vector<DisplayKey> wanted = compare_wanted();
     if (current_photo && full_view) wanted.push_back({current_photo->file_path, DisplayKind::screen});
     if (current_photo) wanted.push_back({current_photo->file_path, DisplayKind::preview});
+    if (current_photo && full_view) {
+        // The culling view's strip shows the neighbours' thumbnails, and the
+        // next and previous photo are a key press away: their large images
+        // come next, so stepping through a shoot does not wait on each one.
+        const std::vector<PhotoRef> around = photos_around(current_photo, FULL_VIEW_NEIGHBOURS);
+        for (const PhotoRef& photo : around)
+            if (photo) wanted.push_back({photo->file_path, DisplayKind::thumbnail});
+        const auto at = std::find_if(around.begin(), around.end(), [this](const PhotoRef& p) {
+            return p && p->file_path == current_photo->file_path;
+        });
+        if (at != around.end()) {
+            if (at + 1 != around.end() && at[1]) wanted.push_back({at[1]->file_path, DisplayKind::screen});
+            if (at != around.begin() && at[-1]) wanted.push_back({at[-1]->file_path, DisplayKind::screen});
+        }
+    }
     const int index = current_group ? summary_index(group_summaries, current_group) : -1;
     if (current_group) {
         for (const PhotoRef& item : current_group->items)
@@ -218,6 +233,7 @@ void TamselApp::on_display_image(const DisplayKey& key) {
         if (current_photo && current_photo->file_path == key.path) update_full_view();
         return;
     }
+    if (key.kind == DisplayKind::thumbnail && full_view) update_full_view();  // its strip
     if (key.kind != DisplayKind::thumbnail || !current_group) return;
     // Cards are found by path: the sheet may have been rebuilt since the request.
     const auto& items = current_group->items;
