@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -133,21 +134,18 @@ void fall_back_on(const fs::path& companion, const input::DecodeOptions& decode,
     }
 }
 
-// An open pair (pairing.h) while the reading pass decides it. Two parts
-// come in: the RAW's facts (from its reading task, or from the cache on the
-// analysis thread before the other part is asked for) and the companion's
-// small-frame hash (from a task of its own, so that it overlaps the RAW's
-// decode). The task that brings the last part decides the pair and reads
-// the companion as the decision says, then sets both files' known flags;
-// the analysis thread reads `same` only after those.
+// An open pair (pairing.h) while the reading pass decides it. One task
+// decides it and reads the companion as the decision says, then sets both
+// files' known flags; the analysis thread reads `same` only after those.
+// That task is the RAW's reading task, or, when the RAW's facts come from
+// the cache, a task of its own that reads the companion's small frame.
 struct OpenPairState {
     std::size_t raw = 0;
     std::size_t companion = 0;
-    std::atomic<int> parts_left{2};
     std::optional<FrameHash> companion_hash;
     char same = 0;
     // The companion's cached facts, looked up on the analysis thread before
-    // the parts are asked for: what it is when the files are two photos.
+    // the task starts: what it is when the files are two photos.
     std::optional<CacheTicket> companion_ticket;
     std::optional<PhotoFacts> companion_cached;
     bool applied = false;  // analysis thread: the records know the decision
@@ -180,12 +178,32 @@ void decide_open_pair(const ReadingPass& pass, OpenPairState& pair) {
     pair.same = same ? 1 : 0;
 }
 
-// One part of an open pair is in.
-void part_in(const ReadingPass& pass, OpenPairState& pair) {
-    if (pair.parts_left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+// The pair decided (unless the analysis is being dropped), and both of its
+// files known.
+void conclude_open_pair(const ReadingPass& pass, OpenPairState& pair) {
     if (!pass.decode.cancelled()) decide_open_pair(pass, pair);
     pass.known[pair.companion].store(true, std::memory_order_release);
     pass.known[pair.raw].store(true, std::memory_order_release);
+}
+
+// The reading task of an open pair's RAW. The companion's small frame is
+// read beside the RAW's decode, on a thread of its own while it lasts: that
+// decode leaves cores idle between its stages, and the companion's frame
+// then costs no time of its own. Without a thread to spare it is read after.
+void read_open_pair(const ReadingPass& pass, OpenPairState& pair,
+                    const std::optional<CacheTicket>& ticket) {
+    const fs::path& companion = pass.paths[pair.companion];
+    std::future<std::optional<FrameHash>> beside;
+    try {
+        beside = std::async(std::launch::async, [&companion] { return companion_hash(companion); });
+    } catch (...) {
+    }
+    PhotoFacts& out = pass.facts[pair.raw];
+    read_photo(pass.paths[pair.raw], pass.decode, out);
+    if (pass.cache && ticket && !pass.decode.cancelled())
+        keep_facts(*pass.cache, pass.paths[pair.raw], *ticket, pass.stamp, out);
+    pair.companion_hash = beside.valid() ? beside.get() : companion_hash(companion);
+    conclude_open_pair(pass, pair);
 }
 
 }  // namespace
@@ -343,45 +361,38 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
                     settle();
                     continue;
                 }
-                // The first part, before the task that brings the other.
-                part_in(pass, *pair);
-            } else {
-                // A free worker first, so that the text announces work that
-                // starts at once.
+                // Its task only reads the companion's small frame.
                 if (!pool.wait_for_slot(stop_or_settle, CANCEL_POLL)) return {};
-                if (stop_requested()) return {};
-                settle();  // the slot was freed by a photo just read
-                announce(progress, ProgressStage::reading, i + 1, n, paths[i]);
-                started[i] = std::chrono::steady_clock::now();
-                if (pair) {
-                    pool.submit([&pass, pair, ticket = std::move(ticket)] {
-                        PhotoFacts& out = pass.facts[pair->raw];
-                        read_photo(pass.paths[pair->raw], pass.decode, out);
-                        if (pass.cache && ticket && !pass.decode.cancelled())
-                            keep_facts(*pass.cache, pass.paths[pair->raw], *ticket, pass.stamp, out);
-                        part_in(pass, *pair);
-                    });
-                } else {
-                    const fs::path* companion = companion_of[i] ? &paths[*companion_of[i]] : nullptr;
-                    pool.submit([&pass, &path = paths[i], &out = facts[i], ticket = std::move(ticket),
-                                 companion, &fell = fell_back[i], &done = known[i]] {
-                        read_photo(path, pass.decode, out);
-                        if (pass.cache && ticket && !pass.decode.cancelled())
-                            keep_facts(*pass.cache, path, *ticket, pass.stamp, out);
-                        if (!out.decoded && companion && !pass.decode.cancelled())
-                            fall_back_on(*companion, pass.decode, out, fell);
-                        done.store(true, std::memory_order_release);
-                    });
-                    continue;
-                }
+                pool.submit([&pass, pair] {
+                    pair->companion_hash = companion_hash(pass.paths[pair->companion]);
+                    conclude_open_pair(pass, *pair);
+                });
+                settle();
+                continue;
             }
-            // The companion's hash on a worker of its own, beside the RAW's decode.
+            // A free worker first, so that the text announces work that
+            // starts at once.
             if (!pool.wait_for_slot(stop_or_settle, CANCEL_POLL)) return {};
-            pool.submit([&pass, pair] {
-                pair->companion_hash = companion_hash(pass.paths[pair->companion]);
-                part_in(pass, *pair);
+            if (stop_requested()) return {};
+            settle();  // the slot was freed by a photo just read
+            announce(progress, ProgressStage::reading, i + 1, n, paths[i]);
+            started[i] = std::chrono::steady_clock::now();
+            if (pair) {
+                pool.submit([&pass, pair, ticket = std::move(ticket)] {
+                    read_open_pair(pass, *pair, ticket);
+                });
+                continue;
+            }
+            const fs::path* companion = companion_of[i] ? &paths[*companion_of[i]] : nullptr;
+            pool.submit([&pass, &path = paths[i], &out = facts[i], ticket = std::move(ticket),
+                         companion, &fell = fell_back[i], &done = known[i]] {
+                read_photo(path, pass.decode, out);
+                if (pass.cache && ticket && !pass.decode.cancelled())
+                    keep_facts(*pass.cache, path, *ticket, pass.stamp, out);
+                if (!out.decoded && companion && !pass.decode.cancelled())
+                    fall_back_on(*companion, pass.decode, out, fell);
+                done.store(true, std::memory_order_release);
             });
-            settle();
         }
         if (!pool.wait_all(stop_or_settle, CANCEL_POLL)) return {};
     }
