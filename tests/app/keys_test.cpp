@@ -287,7 +287,7 @@ TEST_F(KeysTest, TooltipsAndTheKeyListComeFromTheTable) {
     press(app->folder, Qt::Key_Question);  // typed into the field instead
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].title, "Keyboard Shortcuts");
-    // Two columns, one row per entry of the key table, every key named.
+    // One entry per row of the key table, every key named, two entries a line.
     const auto rows = app::key_list_rows(app->keys->table());
     EXPECT_EQ(rows.size(), app->keys->table().size());
     const QString& html = dialogs.calls[0].text;

@@ -224,7 +224,7 @@ void TamselApp::after_decision() {
 }
 
 void TamselApp::show_key_list() {
-    dialogs.info(QStringLiteral("Keyboard Shortcuts"), key_list_html(keys->table()));
+    dialogs.long_info(QStringLiteral("Keyboard Shortcuts"), key_list_html(keys->table()));
 }
 
 }  // namespace cull::app

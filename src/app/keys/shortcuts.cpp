@@ -62,10 +62,19 @@ std::vector<std::pair<QString, QString>> key_list_rows(const std::vector<Shortcu
 }
 
 QString key_list_html(const std::vector<Shortcut>& table) {
-    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\">"
-                                  "<tr><th align=\"left\">Key</th><th align=\"left\">Does</th></tr>");
-    for (const auto& [keys, label] : key_list_rows(table))
-        html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(html_escaped(keys), html_escaped(label));
+    // Two entries a line, down the left half and then the right, so that the
+    // whole list fits a laptop's 768 pixels of height.
+    const std::vector<std::pair<QString, QString>> rows = key_list_rows(table);
+    const std::size_t half = (rows.size() + 1) / 2;
+    const auto cells = [&rows](std::size_t i) {
+        if (i >= rows.size()) return QStringLiteral("<td></td><td></td>");
+        return QStringLiteral("<td><b>%1</b></td><td>%2</td>").arg(html_escaped(rows[i].first), html_escaped(rows[i].second));
+    };
+    const QString heading = QStringLiteral("<th align=\"left\">Key</th><th align=\"left\">Does</th>");
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\"><tr>") + heading +
+                   QStringLiteral("<th width=\"24\"></th>") + heading + QStringLiteral("</tr>");
+    for (std::size_t i = 0; i < half; ++i)
+        html += QStringLiteral("<tr>") + cells(i) + QStringLiteral("<td></td>") + cells(half + i) + QStringLiteral("</tr>");
     return html + QStringLiteral("</table>");
 }
 

@@ -39,6 +39,10 @@ public:
     virtual void info_with_details(const QString& title, const QString& text, const QString& details) {
         info(title, text + QStringLiteral("\n\n") + details);
     }
+    // A modal box of a long rich text (a table) that scrolls where it is
+    // taller than the screen. Without an implementation of its own, a plain
+    // information box.
+    virtual void long_info(const QString& title, const QString& html) { info(title, html); }
     // A modal yes/no question; true only for an explicit yes.
     virtual bool ask_yes_no(const QString& title, const QString& text) = 0;
     // A modal yes/no question with a check box labelled `option`, shown as
@@ -71,6 +75,7 @@ public:
     void info(const QString& title, const QString& text) override;
     bool info_with_opt_out(const QString& title, const QString& text, const QString& opt_out) override;
     void info_with_details(const QString& title, const QString& text, const QString& details) override;
+    void long_info(const QString& title, const QString& html) override;
     bool ask_yes_no(const QString& title, const QString& text) override;
     bool ask_yes_no_with_option(const QString& title, const QString& text, const QString& option,
                                 bool& checked) override;

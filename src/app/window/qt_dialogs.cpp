@@ -1,4 +1,9 @@
 #include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -7,6 +12,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "app/window/dialogs.h"
 
@@ -52,6 +59,33 @@ void QtDialogs::info_with_details(const QString& title, const QString& text, con
             button->click();
             break;
         }
+    box.exec();
+}
+
+void QtDialogs::long_info(const QString& title, const QString& html) {
+    const KeepFocus keep(parent_);
+    QDialog box(parent_);
+    box.setWindowTitle(title);
+    auto* text = new QTextBrowser(&box);
+    text->setHtml(html);
+    text->setFrameShape(QFrame::NoFrame);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(text);
+    layout->addWidget(buttons);
+    // As large as the text wants, but never beyond the screen: the rest scrolls.
+    QTextDocument measure;
+    measure.setHtml(html);
+    const QScreen* screen = parent_ ? parent_->screen() : nullptr;
+    const QSize room = screen ? screen->availableSize() * 9 / 10 : QSize(1200, 700);
+    constexpr int MARGIN = 48;  // the box's own margins, frame and scroll bar
+    const int width = std::min(static_cast<int>(measure.idealWidth()) + MARGIN, room.width());
+    measure.setTextWidth(width - MARGIN);
+    const int height = static_cast<int>(measure.size().height()) + MARGIN + buttons->sizeHint().height();
+    box.resize(width, std::min(height, room.height()));
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    buttons->button(QDialogButtonBox::Ok)->setFocus();
     box.exec();
 }
 
