@@ -9,7 +9,8 @@
 // Memory stays flat in the number of photos: each photo is decoded, hashed
 // and measured by one worker while its frame is at hand, and the frame is
 // dropped at once; only its size, hash and scores are kept for grouping and
-// the records. At most `jobs` frames exist at any time. While it waits for
+// the records. At most `jobs` frames exist at any time (and beside them the
+// small frames of some pairs' JPEGs, 1/8 of their size). While it waits for
 // the workers it keeps asking the cancel callback (every few milliseconds,
 // on the calling thread); a stop ends the decodes in hand at once, and their
 // results are dropped with everything else. A photo whose facts come from

@@ -435,20 +435,16 @@ TEST(AnalyzePairs, RawsWithoutAPreviewPairAsRawsWithOne) {
         AnalyzeOptions separate;
         separate.max_pixels = c.max_pixels;
         separate.pair_raw_jpeg = false;
-        std::vector<std::string> separate_texts;
-        const auto apart = analyze_folder(
-            bare.path(), "Auto Detect",
-            [&](const std::string& text, const ProgressStep&) { separate_texts.push_back(text); }, {},
-            separate);
+        scenes::Recorder separate_log;
+        const auto apart = analyze_folder(bare.path(), "Auto Detect", separate_log.progress(),
+                                          separate_log.cancel(), separate);
         for (int jobs : {1, 3}) {
             SCOPED_TRACE(jobs);
             AnalyzeOptions options{jobs};
             options.max_pixels = c.max_pixels;
-            std::vector<std::string> texts;
-            const auto results = analyze_folder(
-                bare.path(), "Auto Detect",
-                [&](const std::string& text, const ProgressStep&) { texts.push_back(text); }, {},
-                options);
+            scenes::Recorder log;
+            const auto results =
+                analyze_folder(bare.path(), "Auto Detect", log.progress(), log.cancel(), options);
             EXPECT_EQ(companion_names(results), c.companions);
             EXPECT_EQ(rows_below(results, bare.path()),
                       rows_below(analyze_folder(previewed.path(), "Auto Detect", {}, {}, options),
@@ -456,7 +452,8 @@ TEST(AnalyzePairs, RawsWithoutAPreviewPairAsRawsWithOne) {
             if (c.companions.empty()) {
                 EXPECT_EQ(rows_below(results, bare.path()), rows_below(apart, bare.path()));
             }
-            EXPECT_EQ(texts, separate_texts);
+            // Every text in its place, each after a poll.
+            EXPECT_EQ(log.log, separate_log.log);
         }
     }
 }
