@@ -2,10 +2,13 @@
 // Shared by the folder-analysis tests: generated scenes written as photo
 // files, and callbacks that log what the analysis says and asks, in order.
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/analyze_folder.h"
+#include "analysis/facts_cache.h"
 #include "input/rgb_image.h"
 
 namespace cull::analysis::scenes {
@@ -35,6 +38,22 @@ struct Recorder {
     CancelCallback cancel();
     // The log without the polls.
     std::vector<std::string> texts() const;
+};
+
+// A cache that answers for the files named with the facts given, whatever
+// their folder and identity, and keeps nothing.
+class FactsByName : public FactsCache {
+public:
+    std::map<std::string, PhotoFacts> facts;  // by file name
+    std::optional<PhotoFacts> find(const std::string& key, const FileIdentity&,
+                                   const std::string&) override {
+        const auto it = facts.find(std::filesystem::path(key).filename().string());
+        if (it == facts.end()) return std::nullopt;
+        return it->second;
+    }
+    void store(const std::string&, const FileIdentity&, const std::string&,
+               const PhotoFacts&) override {}
+    void flush() override {}
 };
 
 }  // namespace cull::analysis::scenes

@@ -458,21 +458,6 @@ TEST(AnalyzePairs, RawsWithoutAPreviewPairAsRawsWithOne) {
     }
 }
 
-// Answers for the files named with the facts given, and keeps nothing.
-class FactsByName : public FactsCache {
-public:
-    std::map<std::string, PhotoFacts> facts;
-    std::optional<PhotoFacts> find(const std::string& key, const FileIdentity&,
-                                   const std::string&) override {
-        const auto it = facts.find(fs::path(key).filename().string());
-        if (it == facts.end()) return std::nullopt;
-        return it->second;
-    }
-    void store(const std::string&, const FileIdentity&, const std::string&,
-               const PhotoFacts&) override {}
-    void flush() override {}
-};
-
 // Cached facts decide an open pair, whichever file comes first. The RAWs on
 // disk decode to nothing: only the cache can pair them.
 TEST(AnalyzePairs, AnOpenPairIsDecidedFromItsRawsCachedFacts) {
@@ -487,7 +472,7 @@ TEST(AnalyzePairs, AnOpenPairIsDecidedFromItsRawsCachedFacts) {
     const auto q = companion_hash(dir / "q.jpg");
     const auto r = companion_hash(dir / "r.jpg");
     ASSERT_TRUE(p && q && r);
-    FactsByName cache;
+    scenes::FactsByName cache;
     const Measurements measured{120.0, 118, 52.0, 0, 0, 4096, 2.5};
     cache.facts["p.dng"] = {{240, 160}, true, *p ^ 0x7, measured};  // three bits off
     cache.facts["q.nef"] = {{240, 160}, true, *q, measured};

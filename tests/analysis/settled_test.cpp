@@ -84,22 +84,6 @@ input::RgbImage cell_frame(int bright) {
 
 FrameHash cell_hash(int bright) { return bright == 0 ? 0 : ~FrameHash{0} << (64 - bright); }
 
-// Answers from memory for the files named, with the facts given; keeps
-// nothing.
-class ScriptedFacts : public FactsCache {
-public:
-    std::map<std::string, PhotoFacts> facts;  // by file name
-    std::optional<PhotoFacts> find(const std::string& key, const FileIdentity&,
-                                   const std::string&) override {
-        const auto it = facts.find(fs::path(key).filename().string());
-        if (it == facts.end()) return std::nullopt;
-        return it->second;
-    }
-    void store(const std::string&, const FileIdentity&, const std::string&,
-               const PhotoFacts&) override {}
-    void flush() override {}
-};
-
 struct FileSpec {
     enum Kind { frame, undecodable, cached } kind;
     std::string path;  // below the scanned folder
@@ -109,7 +93,7 @@ struct FileSpec {
 // The files of one case, and a cache that answers for the `cached` ones.
 // A cached file holds another picture on disk, so that only the cache can
 // put it in its run.
-void write_case(const fs::path& root, const std::vector<FileSpec>& files, ScriptedFacts& cache) {
+void write_case(const fs::path& root, const std::vector<FileSpec>& files, scenes::FactsByName& cache) {
     int k = 0;
     for (const FileSpec& f : files) {
         ++k;
@@ -174,7 +158,7 @@ TEST(SettledStretches, JoinIntoTheReturnedListOnGroupingTables) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
-        ScriptedFacts cache;
+        scenes::FactsByName cache;
         write_case(dir.path(), c.files, cache);
         for (int jobs : {1, 3}) {
             SCOPED_TRACE(jobs);

@@ -21,18 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 namespace category = analysis::category;
 using analysis::PhotoResult;
+using test_util::companion_of;
 using test_util::scored_record;
 using test_util::slurp;
 using test_util::tree;
-
-PhotoResult companion_of(const PhotoResult& raw, const fs::path& path) {
-    PhotoResult r = raw;
-    r.file_path = path.string();
-    r.file_name = path.filename().string();
-    r.extension = path.extension().string();
-    r.why_selected = "Companion of " + raw.file_name;
-    return r;
-}
 
 // A pair in `folder` (each file holding its own name), RAW first or not.
 std::vector<PhotoResult> pair_records(const fs::path& folder, const std::string& raw_name,

@@ -21,6 +21,16 @@ inline analysis::PhotoResult scored_record(const std::filesystem::path& path, st
                                  std::string(category), "Keep", "why", "reason"};
 }
 
+// The companion of a RAW+JPEG pair: its RAW's record under its own name.
+inline analysis::PhotoResult companion_of(const analysis::PhotoResult& raw, const std::filesystem::path& path) {
+    analysis::PhotoResult r = raw;
+    r.file_path = path.string();
+    r.file_name = path.filename().string();
+    r.extension = path.extension().string();
+    r.why_selected = "Companion of " + raw.file_name;
+    return r;
+}
+
 inline std::string slurp(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;

@@ -30,6 +30,7 @@ using analysis::Score;
 using history::ColorLabel;
 using history::Flag;
 using history::Verdict;
+using test_util::companion_of;
 using test_util::slurp;
 using test_util::scored_record;
 
@@ -254,15 +255,6 @@ TEST(ExportVerdicts, ReExportUpdatesTheSidecarInPlaceWithTheSameFields) {
     }
 }
 
-// A RAW+JPEG pair: the companion record is its RAW's, under its own name.
-PhotoResult companion(const PhotoResult& raw, const fs::path& path) {
-    PhotoResult r = raw;
-    r.file_path = path.string();
-    r.file_name = path.filename().string();
-    r.extension = path.extension().string();
-    r.why_selected = "Companion of " + raw.file_name;
-    return r;
-}
 
 TEST(ExportVerdicts, PairsTravelTogetherWithTheirRawsVerdictAndPart) {
     test::TempDir dir;
@@ -272,8 +264,8 @@ TEST(ExportVerdicts, PairsTravelTogetherWithTheirRawsVerdictAndPart) {
     const PhotoResult z = scored_record(s / "Z.nef", category::REVIEW, "", 45);
     // X's companion comes before it and ties its score: it must not become
     // the group's AI pick.
-    const std::vector<PhotoResult> records = {companion(x, s / "X.JPG"), x, y, companion(y, s / "Y.jpg"),
-                                              z, companion(z, s / "Z.jpg")};
+    const std::vector<PhotoResult> records = {companion_of(x, s / "X.JPG"), x, y, companion_of(y, s / "Y.jpg"),
+                                              z, companion_of(z, s / "Z.jpg")};
     for (const PhotoResult& r : records) test::write_bytes(r.file_path, r.file_name);
     ExportOptions options;
     options.reviewer_picks = {{"G001", "Y.cr2"}};
