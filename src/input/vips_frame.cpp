@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "input/reduce.h"
 #include "input/vips_evaluation.h"
+#include "input/vips_runtime.h"
 
 namespace cull::input {
 
@@ -64,9 +66,11 @@ std::optional<RgbImage> rgb_frame_of_size(vips::VImage image, FrameSize wanted,
         const std::optional<FrameSize> size = wanted;
         if (size->width < 1 || size->height < 1) return std::nullopt;
         image = to_rgb8(image);
+        const DropUnderVectorLock drop(image);  // after the guard below
         if (size->width != image.width() || size->height != image.height()) {
             const double hscale = static_cast<double>(size->width) / image.width();
             const double vscale = static_cast<double>(size->height) / image.height();
+            const std::lock_guard lock(vector_code_lock());
             image = image.resize(hscale, vips::VImage::option()
                                              ->set("vscale", vscale)
                                              ->set("kernel", VIPS_KERNEL_LANCZOS3)

@@ -48,4 +48,9 @@ int vips_default_threads() {
     return start_vips() ? default_threads : 1;
 }
 
+std::mutex& vector_code_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
 }  // namespace cull::input

@@ -12,9 +12,37 @@
 // so that the whole process shares one set-up. Returns false when libvips
 // could not be started; decoding then yields no frame.
 
+#include <vips/vips8>
+
+#include <mutex>
+
 namespace cull::input {
 
 bool start_vips();
+
+// libvips compiles the vector code of its Lanczos reduction with liborc when
+// it builds the operation, and frees it when the operation goes; liborc
+// frees that code memory without a lock, so two threads dropping such an
+// operation at once (or one dropping while another builds) can corrupt it
+// and crash. Building a reduction and dropping its image hold this lock;
+// computing the pixels in between does not.
+std::mutex& vector_code_lock();
+
+// Drops `image` (and so the operations only it holds) under that lock when
+// it leaves scope.
+class DropUnderVectorLock {
+public:
+    explicit DropUnderVectorLock(vips::VImage& image) : image_(image) {}
+    ~DropUnderVectorLock() {
+        const std::lock_guard lock(vector_code_lock());
+        image_ = vips::VImage();
+    }
+    DropUnderVectorLock(const DropUnderVectorLock&) = delete;
+    DropUnderVectorLock& operator=(const DropUnderVectorLock&) = delete;
+
+private:
+    vips::VImage& image_;
+};
 
 // The threads libvips would have used for one computation (its own default,
 // or VIPS_CONCURRENCY). A computation on pixels already in memory, with no

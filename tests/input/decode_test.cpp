@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "input/reduce.h"
+#include "input/vips_runtime.h"
+#include "input/vips_frame.h"
 #include "support/fixtures.h"
 
 namespace cull::input {
@@ -384,6 +386,33 @@ TEST(ReadStandardImage, DecodesConcurrentlyWithSameResults) {
                 const auto frame = safe_read_image(files[i], 300);
                 if (!frame || frame->pixels != expected[i].pixels) ++mismatches[t];
                 if (image_dimensions(files[i]).width == 0) ++mismatches[t];
+            }
+        });
+    }
+    for (auto& th : pool) th.join();
+    for (int t = 0; t < threads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+// Many small reductions built and dropped at once on many threads, as the
+// analysis workers and the display threads do: the vector code libvips
+// compiles for each must never be freed by two threads at a time (that
+// corrupted liborc's code memory and crashed).
+TEST(ReducedRgbFrame, ManyThreadsReduceAtOnce) {
+    ASSERT_TRUE(start_vips());
+    const RgbImage source = gradient(97, 61);
+    const vips::VImage image = vips::VImage::new_from_memory(
+        const_cast<std::uint8_t*>(source.pixels.data()), source.pixels.size(), source.width,
+        source.height, 3, VIPS_FORMAT_UCHAR);
+    const auto expected = reduced_rgb_frame(image, 40);
+    ASSERT_TRUE(expected.has_value());
+    constexpr int threads = 12;
+    std::vector<int> mismatches(threads, 0);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            for (int round = 0; round < 150; ++round) {
+                const auto frame = reduced_rgb_frame(image, 40);
+                if (!frame || frame->pixels != expected->pixels) ++mismatches[t];
             }
         });
     }

@@ -38,10 +38,15 @@ QImage resample(const input::RgbImage& frame, QSize size) {
         frame.height, 3, VIPS_FORMAT_UCHAR);
     const double hscale = static_cast<double>(size.width()) / frame.width;
     const double vscale = static_cast<double>(size.height()) / frame.height;
-    vips::VImage out = in.resize(hscale, vips::VImage::option()
-                                             ->set("vscale", vscale)
-                                             ->set("kernel", VIPS_KERNEL_LANCZOS3)
-                                             ->set("gap", 0.0));
+    vips::VImage out;
+    const input::DropUnderVectorLock drop(out);
+    {
+        const std::lock_guard lock(input::vector_code_lock());
+        out = in.resize(hscale, vips::VImage::option()
+                                    ->set("vscale", vscale)
+                                    ->set("kernel", VIPS_KERNEL_LANCZOS3)
+                                    ->set("gap", 0.0));
+    }
     // The library rounds the far side itself; settle on the planned size so
     // the paste offsets stay those of fit_in_box.
     if (out.width() != size.width() || out.height() != size.height()) {
