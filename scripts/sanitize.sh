@@ -50,6 +50,10 @@ run_tsan() {
     -DCULL_SANITIZE=thread -DCULL_BUILD_APP=OFF -DCULL_BUILD_BENCH=OFF "${LAUNCHER[@]}" >/dev/null
   cmake --build "$dir" --target "${suites[@]}"
   stage "ThreadSanitizer: ${suites[*]}"
+  # The corpus shoot of RAW+JPEG pairs develops sixteen real DNGs: LibRaw's
+  # work, not our threads (the other pairs tests cover those), and minutes
+  # under ThreadSanitizer.
+  local skip="AnalyzePairs.CorpusShootIsItsRawsAlone"
   local failed=0
   for suite in "${suites[@]}"; do
     local binary
@@ -57,7 +61,7 @@ run_tsan() {
     echo "-- $suite"
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$SUPP/tsan.supp" \
     CULL_SHARED_CORPUS="$ROOT/../shared/corpus" \
-      "$binary" --gtest_brief=1 || failed=1
+      "$binary" --gtest_brief=1 "--gtest_filter=-$skip" || failed=1
   done
   return $failed
 }
