@@ -130,14 +130,16 @@ void DisplayImages::pump(const std::shared_ptr<Shared>& shared) {
     } catch (const std::exception&) {
         image = Rendered();  // a failure like any other: the panel says so
     }
-    QObject* target = nullptr;
+    // Run at once when already on the GUI thread (an inline executor). Asked
+    // under the lock: off that thread the owner may be destroyed the moment
+    // the lock is released; on it, nothing else can destroy it meanwhile.
+    bool here = false;
     {
         std::lock_guard lock(shared->mutex);
         if (shared->closed) return;
-        if (shared->owner) target = shared->owner->context_.get();
+        here = shared->owner && QThread::currentThread() == shared->owner->context_->thread();
     }
-    // Run at once when already on the GUI thread (an inline executor).
-    if (target && QThread::currentThread() == target->thread()) {
+    if (here) {
         shared->owner->deliver(generation, key, image);
         return;
     }
