@@ -283,7 +283,6 @@ std::vector<PhotoResult> analyze_folder(const fs::path& folder, const std::strin
                 pair.applied = true;
                 if (!pair.same) {
                     raw_of[pair.companion].reset();
-                    companion_of[pair.raw].reset();
                     records.part(pair.companion);
                 }
             }

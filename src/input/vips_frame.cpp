@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -70,11 +69,7 @@ std::optional<RgbImage> rgb_frame_of_size(vips::VImage image, FrameSize wanted,
         if (size->width != image.width() || size->height != image.height()) {
             const double hscale = static_cast<double>(size->width) / image.width();
             const double vscale = static_cast<double>(size->height) / image.height();
-            const std::lock_guard lock(vector_code_lock());
-            image = image.resize(hscale, vips::VImage::option()
-                                             ->set("vscale", vscale)
-                                             ->set("kernel", VIPS_KERNEL_LANCZOS3)
-                                             ->set("gap", 0.0));
+            image = lanczos_resize(image, hscale, vscale);
         }
         if (image.width() != size->width || image.height() != size->height || image.bands() != 3 ||
             image.format() != VIPS_FORMAT_UCHAR) {

@@ -53,4 +53,12 @@ std::mutex& vector_code_lock() {
     return lock;
 }
 
+vips::VImage lanczos_resize(const vips::VImage& image, double hscale, double vscale) {
+    const std::lock_guard lock(vector_code_lock());
+    return image.resize(hscale, vips::VImage::option()
+                                    ->set("vscale", vscale)
+                                    ->set("kernel", VIPS_KERNEL_LANCZOS3)
+                                    ->set("gap", 0.0));
+}
+
 }  // namespace cull::input

@@ -28,6 +28,10 @@ bool start_vips();
 // computing the pixels in between does not.
 std::mutex& vector_code_lock();
 
+// The Lanczos-3 reduction of `image` by these factors (no gap), built under
+// that lock. The caller drops its result with DropUnderVectorLock.
+vips::VImage lanczos_resize(const vips::VImage& image, double hscale, double vscale);
+
 // Drops `image` (and so the operations only it holds) under that lock when
 // it leaves scope.
 class DropUnderVectorLock {

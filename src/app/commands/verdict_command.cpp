@@ -35,11 +35,6 @@ VerdictEdit label(history::ColorLabel label, bool take_off) {
     };
 }
 
-bool all_labelled(const std::vector<history::Verdict>& verdicts, history::ColorLabel label) {
-    return !verdicts.empty() && std::all_of(verdicts.begin(), verdicts.end(),
-                                            [label](const history::Verdict& v) { return v.label == label; });
-}
-
 }  // namespace verdict_edit
 
 VerdictCommand::Outcome VerdictCommand::apply(const std::vector<PhotoRef>& photos, const VerdictEdit& edit) {

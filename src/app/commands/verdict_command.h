@@ -26,7 +26,6 @@ VerdictEdit stars(int stars);
 // once for all the photos it acts on: when every one has that colour already
 // it comes off (as editors do), otherwise every one gets it.
 VerdictEdit label(history::ColorLabel label, bool take_off);
-bool all_labelled(const std::vector<history::Verdict>& verdicts, history::ColorLabel label);
 }  // namespace verdict_edit
 
 class VerdictCommand {

@@ -233,7 +233,7 @@ void TamselApp::on_display_image(const DisplayKey& key) {
         if (current_photo && current_photo->file_path == key.path) update_full_view();
         return;
     }
-    if (key.kind == DisplayKind::thumbnail && full_view) update_full_view();  // its strip
+    if (key.kind == DisplayKind::thumbnail && full_view) update_full_view_strip();
     if (key.kind != DisplayKind::thumbnail || !current_group) return;
     // Cards are found by path: the sheet may have been rebuilt since the request.
     const auto& items = current_group->items;

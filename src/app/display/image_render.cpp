@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <mutex>
 
 #include "app/display/image_note.h"
 #include "input/decode.h"
@@ -40,13 +39,7 @@ QImage resample(const input::RgbImage& frame, QSize size) {
     const double vscale = static_cast<double>(size.height()) / frame.height;
     vips::VImage out;
     const input::DropUnderVectorLock drop(out);
-    {
-        const std::lock_guard lock(input::vector_code_lock());
-        out = in.resize(hscale, vips::VImage::option()
-                                    ->set("vscale", vscale)
-                                    ->set("kernel", VIPS_KERNEL_LANCZOS3)
-                                    ->set("gap", 0.0));
-    }
+    out = input::lanczos_resize(in, hscale, vscale);
     // The library rounds the far side itself; settle on the planned size so
     // the paste offsets stay those of fit_in_box.
     if (out.width() != size.width() || out.height() != size.height()) {

@@ -140,10 +140,11 @@ void TamselApp::give_verdict_to(const std::vector<PhotoRef>& targets, const Verd
 
 void TamselApp::give_label(history::ColorLabel label, bool advance) {
     const std::vector<PhotoRef> targets = verdict_targets();
-    std::vector<history::Verdict> now;
-    now.reserve(targets.size());
-    for (const PhotoRef& photo : targets) now.push_back(scan_review.verdict_or_empty(photo->file_path));
-    give_verdict_to(targets, verdict_edit::label(label, verdict_edit::all_labelled(now, label)), advance);
+    // The colour comes off only where every target has it already.
+    const bool all = std::all_of(targets.begin(), targets.end(), [&](const PhotoRef& photo) {
+        return scan_review.verdict_or_empty(photo->file_path).label == label;
+    });
+    give_verdict_to(targets, verdict_edit::label(label, all), advance);
 }
 
 void TamselApp::pick_key(bool advance) {

@@ -80,24 +80,18 @@ void TamselApp::compare_arrow(int arrow) {
 void TamselApp::compare_advance() {
     if (!settle_compare()) return;
     const auto& items = current_group->items;
-    if (compare_side == 1) {
-        const auto next = step_compare(items, current_photo, compare_right, 1);
-        if (!next) {
-            status->setText(QStringLiteral("Last frame of the group"));
-            return;
-        }
-        compare_right = items[static_cast<std::size_t>(*next)];
-        request_display_images();
-        update_compare();
-        return;
-    }
-    // The left frame is the photo on show: it moves as a card chosen would.
-    const auto next = step_compare(items, compare_right, current_photo, 1);
+    const bool right = compare_side == 1;
+    const auto next = right ? step_compare(items, current_photo, compare_right, 1)
+                            : step_compare(items, compare_right, current_photo, 1);
     if (!next) {
         status->setText(QStringLiteral("Last frame of the group"));
         return;
     }
-    select_grid_photo(items[static_cast<std::size_t>(*next)]);
+    const PhotoRef& to = items[static_cast<std::size_t>(*next)];
+    if (right)
+        compare_right = to;
+    else
+        select_grid_photo(to);  // the left frame is the photo on show: as a card chosen
     request_display_images();
     update_compare();
 }

@@ -101,12 +101,17 @@ void TamselApp::update_full_view() {
                                                                   : preview_canvas->text(),
                           caption);
     full_view->set_note(large_ready ? note_for(large.damaged) : preview_canvas->note());
+    update_full_view_strip();
+}
+
+void TamselApp::update_full_view_strip() {
+    if (!full_view || !current_photo) return;
     std::vector<FullView::StripCell> strip;
     for (const PhotoRef& photo : photos_around(current_photo, FULL_VIEW_NEIGHBOURS)) {
         const DisplayImages::Entry thumb = display_images->lookup({photo->file_path, DisplayKind::thumbnail});
         strip.push_back({thumb.state == DisplayState::ready ? thumb.pixmap : QPixmap(),
                          QString::fromStdString(photo->file_name), verdict_badge(photo),
-                         photo->file_path == r->file_path});
+                         photo->file_path == current_photo->file_path});
     }
     full_view->set_strip(std::move(strip));
 }

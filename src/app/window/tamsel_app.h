@@ -426,6 +426,7 @@ public:
     void toggle_full_view();
     // The full-window view, if open, shows current_photo as the panel does.
     void update_full_view();
+    void update_full_view_strip();  // its neighbours only
     // `photo` and up to `radius` photos either side of it in the table's
     // order, for the full window's strip.
     std::vector<PhotoRef> photos_around(const PhotoRef& photo, int radius) const;
